@@ -39,6 +39,11 @@ inline constexpr HRESULT kWbemENotFound = hresult(0x80041002);
 inline constexpr HRESULT kWbemEInvalidClass = hresult(0x80041010);
 inline constexpr HRESULT kWbemEInvalidQuery = hresult(0x80041017);
 inline constexpr HRESULT kWbemEBufferTooSmall = hresult(0x8004103C);
+inline constexpr HRESULT kWbemEAccessDenied = hresult(0x80041003);
+inline constexpr HRESULT kWbemEInvalidParameter = hresult(0x80041008);
+inline constexpr HRESULT kWbemEInvalidNamespace = hresult(0x8004100E);
+inline constexpr HRESULT kWbemEInvalidObjectPath = hresult(0x8004103A);
+inline constexpr HRESULT kWbemEInvalidQueryType = hresult(0x80041018);
 
 // Flags and constants passed by the algorithms.
 inline constexpr std::uint32_t kCoinitApartmentThreaded = 0x2;
@@ -51,6 +56,13 @@ inline constexpr std::uint32_t kRpcCImpLevelImpersonate = 3;
 inline constexpr std::uint32_t kRpcCAuthnWinNt = 10;
 inline constexpr std::uint32_t kRpcCAuthzNone = 0;
 inline constexpr std::uint32_t kEoacNone = 0;
+
+// CIM types reported through the `type` out-parameters of Get and
+// GetPropertyHandle.
+inline constexpr std::int32_t kCimString = 8;
+inline constexpr std::int32_t kCimBoolean = 11;
+inline constexpr std::int32_t kCimUint32 = 19;
+inline constexpr std::int32_t kCimUint64 = 21;
 
 struct Guid {
     std::uint32_t data1;
