@@ -285,15 +285,17 @@ public:
     }
     bool isActive() const { return _subscription.active(); }
 
-private:
-    friend class ProviderContainer;
-    friend class Ref;
-    ProviderSubscription(Subscription subscription, std::function<V()> read)
-        : _subscription(std::move(subscription)), _read(std::move(read)) {}
+    // Hands over the registration alone, for owners that keep watches of many
+    // value types together; read() is no longer available afterwards.
     Subscription release() {
         _read = nullptr;
         return std::move(_subscription);
     }
+
+private:
+    friend class ProviderContainer;
+    ProviderSubscription(Subscription subscription, std::function<V()> read)
+        : _subscription(std::move(subscription)), _read(std::move(read)) {}
 
     Subscription _subscription;
     std::function<V()> _read;
@@ -347,14 +349,15 @@ public:
         return _elements.count(provider.def().get()) != 0;
     }
 
+private:
+    friend class detail::ElementBase;
+    friend class detail::ChangeBatch;
+    friend class Ref;
+
     template <typename T>
     std::shared_ptr<detail::Element<T>> element(const ProviderBase<T>& provider) {
         return std::static_pointer_cast<detail::Element<T>>(elementFor(*provider.def()));
     }
-
-private:
-    friend class detail::ElementBase;
-    friend class detail::ChangeBatch;
 
     std::shared_ptr<detail::ElementBase> elementFor(const detail::ProviderDef& def);
     void refreshDef(const detail::ProviderDef& def);
@@ -382,16 +385,18 @@ public:
     template <typename T>
     T watch(const ProviderBase<T>& provider) {
         auto dependency = container().element(provider);
-        T value = dependency->get();
+        dependency->ensureBuilt();
+        // Subscribed before the value is taken, so a watcher of a failed
+        // provider still rebuilds when that provider recovers.
         subscribeRebuild(*dependency, dependency->addListener(rebuildOnChange<T>()));
-        return value;
+        return dependency->get();
     }
 
     template <typename T, typename R>
     R watch(const Selection<T, R>& selection) {
         auto dependency = container().element(selection.provider());
-        R selected = selection.apply(dependency->get());
-        auto last = std::make_shared<R>(selected);
+        dependency->ensureBuilt();
+        auto last = std::make_shared<std::optional<R>>();
         std::weak_ptr<detail::ElementBase> self = _element.shared_from_this();
         subscribeRebuild(*dependency, dependency->addListener(
             [self, last, selector = selection.selector()](const T*, const T* next) {
@@ -399,12 +404,13 @@ public:
                 if (!element) return;
                 if (next) {
                     R value = selector(*next);
-                    if (value == *last) return;
+                    if (*last && value == **last) return;
                     *last = std::move(value);
                 }
                 element->markDirty();
             }));
-        return selected;
+        *last = selection.apply(dependency->get());
+        return **last;
     }
 
     template <typename L>
@@ -447,11 +453,11 @@ template <typename T>
 ProviderSubscription<T> ProviderContainer::listen(const ProviderBase<T>& provider, std::type_identity_t<ProviderListener<T>> listener,
                                                   bool fireImmediately) {
     auto target = element(provider);
-    if (fireImmediately) listener(nullptr, target->get());
-    else target->ensureBuilt();
-    auto subscription = target->addListener([listener = std::move(listener)](const T* previous, const T* next) {
+    target->ensureBuilt();
+    auto subscription = target->addListener([listener](const T* previous, const T* next) {
         if (next) listener(previous, *next);
     });
+    if (fireImmediately) listener(nullptr, target->get());
     std::weak_ptr<detail::Element<T>> weak = target;
     return ProviderSubscription<T>(std::move(subscription), [weak]() -> T {
         auto current = weak.lock();
@@ -464,21 +470,22 @@ template <typename T, typename R>
 ProviderSubscription<R> ProviderContainer::listen(const Selection<T, R>& selection, std::type_identity_t<ProviderListener<R>> listener,
                                                   bool fireImmediately) {
     auto target = element(selection.provider());
+    target->ensureBuilt();
     auto last = std::make_shared<std::optional<R>>();
-    try {
-        *last = selection.apply(target->get());
-    } catch (...) {
-        if (fireImmediately) throw;  // nothing to hand over; later values still arrive
-    }
-    if (fireImmediately) listener(nullptr, **last);
     auto subscription = target->addListener(
-        [last, selector = selection.selector(), listener = std::move(listener)](const T*, const T* next) {
+        [last, selector = selection.selector(), listener](const T*, const T* next) {
             if (!next) return;
             R value = selector(*next);
             if (*last && value == **last) return;
             std::optional<R> previous = std::exchange(*last, value);
             listener(previous ? &*previous : nullptr, value);
         });
+    try {
+        *last = selection.apply(target->get());
+    } catch (...) {
+        if (fireImmediately) throw;  // nothing to hand over now; later values still arrive
+    }
+    if (fireImmediately) listener(nullptr, **last);
     std::weak_ptr<detail::Element<T>> weak = target;
     return ProviderSubscription<R>(std::move(subscription), [weak, selector = selection.selector()]() -> R {
         auto current = weak.lock();
