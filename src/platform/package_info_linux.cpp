@@ -1,0 +1,18 @@
+#include "platform/package_info.h"
+
+#include "pelora/product_settings.h"
+
+namespace pelora::platform {
+
+// Linux executables carry no version resource: the values are those the build
+// compiled in.
+const PackageInfo& packageInfo() {
+    static const PackageInfo info = [] {
+        const auto version = splitProductVersion(product::kVersionText);
+        return PackageInfo{product::kApplicationName, product::kPackageName, version.version,
+                           version.buildNumber, {}};
+    }();
+    return info;
+}
+
+}  // namespace pelora::platform
