@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelora::account_service {
+
+// Argon2id cost. The production default keeps one hash around 100 ms on a
+// two-core machine (see bench/server); tests pass the cheapest settings.
+struct Argon2Params {
+    std::uint64_t opsLimit = 3;
+    std::size_t memLimitBytes = std::size_t{64} << 20;
+
+    static Argon2Params cheapForTests() { return {1, std::size_t{8} << 10}; }
+};
+
+class PasswordHasher {
+public:
+    explicit PasswordHasher(Argon2Params params);
+
+    // The self-describing crypto_pwhash_str form: algorithm, parameters, salt and hash.
+    std::string hash(std::string_view password) const;
+    bool verify(std::string_view storedHash, std::string_view password) const;
+    // Costs what verify() of a real account costs, so that a sign-in for an
+    // unknown address takes about as long as one with a wrong password.
+    void verifyAgainstDummy(std::string_view password) const;
+
+private:
+    Argon2Params _params;
+    std::string _dummyHash;
+};
+
+}  // namespace pelora::account_service
