@@ -31,6 +31,7 @@ public:
 
     T* get() const { return _p; }
     T* operator->() const { return _p; }
+    T& operator*() const { return *_p; }
     explicit operator bool() const { return _p != nullptr; }
 
     // Releases the current object and returns the slot for an out-parameter.
