@@ -179,8 +179,9 @@ void ApiServer::stop() {
 }
 
 void ApiServer::handleLogin(const httplib::Request& request, httplib::Response& response) {
-    const auto email = requiredParam(request, "email", kMaxEmailLength);
-    const auto password = requiredParam(request, "password", kMaxPasswordBytes);
+    const FormQuery query(request);
+    const auto email = query.required("email", kMaxEmailLength);
+    const auto password = query.required("password", kMaxPasswordBytes);
     const auto signIn = _service.signIn(request.remote_addr, email, password);
     response.set_header("authorization", signIn.accessToken);
     response.set_header("refresh_token", signIn.refreshToken);
@@ -189,9 +190,10 @@ void ApiServer::handleLogin(const httplib::Request& request, httplib::Response& 
 }
 
 void ApiServer::handleRegister(const httplib::Request& request, httplib::Response& response) {
-    const auto email = requiredParam(request, "email", kMaxEmailLength);
-    const auto nickname = requiredParam(request, "nickname", kMaxNicknameBytes);
-    const auto password = requiredParam(request, "password", kMaxPasswordBytes);
+    const FormQuery query(request);
+    const auto email = query.required("email", kMaxEmailLength);
+    const auto nickname = query.required("nickname", kMaxNicknameBytes);
+    const auto password = query.required("password", kMaxPasswordBytes);
     if (nickname.empty()) throw ApiError::badRequest("Parameter \"nickname\" is empty");
     for (unsigned char c : nickname) {
         if (c < 0x20 || c == 0x7F) {
@@ -203,7 +205,7 @@ void ApiServer::handleRegister(const httplib::Request& request, httplib::Respons
 }
 
 void ApiServer::handleResetMail(const httplib::Request& request, httplib::Response& response) {
-    const auto email = requiredParam(request, "email", kMaxEmailLength);
+    const auto email = FormQuery(request).required("email", kMaxEmailLength);
     _service.requestPasswordReset(request.remote_addr, email);
     answer(response, 200, ResultCode::Success,
            "If this address has an account, a reset mail is on its way");
@@ -222,7 +224,7 @@ void ApiServer::handleWarranty(const httplib::Request& request, httplib::Respons
     if (uuid.size() > kMaxDeviceIdBytes || !isValidUtf8(uuid)) {
         throw ApiError::badRequest("The device id in the path is too long or not UTF-8 text");
     }
-    const auto serialNumber = requiredParam(request, "serialNumber", kMaxDeviceIdBytes);
+    const auto serialNumber = FormQuery(request).required("serialNumber", kMaxDeviceIdBytes);
     const auto warranty = _service.warranty(accessToken, uuid, serialNumber);
     if (!warranty) {
         answer(response, 200, ResultCode::Success, "No warranty is recorded for this device");

@@ -46,14 +46,62 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
-std::string requiredParam(const httplib::Request& request, const char* name,
-                          std::size_t maxBytes) {
-    const auto count = request.get_param_value_count(name);
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string formDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%') {
+            const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+            const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+            if (low < 0) throw ApiError::badRequest("The query has a malformed percent escape");
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+FormQuery::FormQuery(const httplib::Request& request) {
+    const auto question = request.target.find('?');
+    if (question == std::string::npos) return;
+    std::string_view query(request.target);
+    query.remove_prefix(question + 1);
+    query = query.substr(0, query.find('#'));
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const auto pair = query.substr(0, amp);
+        if (!pair.empty()) {
+            const auto eq = pair.find('=');
+            _params.emplace(formDecode(pair.substr(0, eq)),
+                            eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+}
+
+std::string FormQuery::required(const char* name, std::size_t maxBytes) const {
+    const auto count = _params.count(name);
     if (count == 0) throw ApiError::badRequest(std::string("Missing parameter \"") + name + "\"");
     if (count > 1) {
         throw ApiError::badRequest(std::string("Parameter \"") + name + "\" is given more than once");
     }
-    auto value = request.get_param_value(name);
+    auto value = _params.find(name)->second;
     if (value.size() > maxBytes) {
         throw ApiError::badRequest(std::string("Parameter \"") + name + "\" is longer than " +
                                    std::to_string(maxBytes) + " bytes");
