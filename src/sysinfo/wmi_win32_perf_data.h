@@ -21,12 +21,12 @@ struct WmiWin32PerfData {
 
     // The fields that copyWith replaces; those left empty keep their value.
     struct Changes {
-        std::optional<std::int64_t> memoryAvailableMBytes;
-        std::optional<std::int64_t> logicalDiskTotalPercentFreeSpace;
-        std::optional<std::int64_t> logicalDiskTotalFreeMegabytes;
-        std::optional<std::int64_t> processorPercentProcessorTime;
-        std::optional<std::int64_t> processorPercentIdleTime;
-        std::optional<NamedCounters> processorPercentIdleTimeList;
+        std::optional<std::int64_t> memoryAvailableMBytes = std::nullopt;
+        std::optional<std::int64_t> logicalDiskTotalPercentFreeSpace = std::nullopt;
+        std::optional<std::int64_t> logicalDiskTotalFreeMegabytes = std::nullopt;
+        std::optional<std::int64_t> processorPercentProcessorTime = std::nullopt;
+        std::optional<std::int64_t> processorPercentIdleTime = std::nullopt;
+        std::optional<NamedCounters> processorPercentIdleTimeList = std::nullopt;
     };
     WmiWin32PerfData copyWith(Changes changes) const;
 
