@@ -42,9 +42,9 @@ std::vector<std::string_view> keysOf(const Named (&named)[N]) {
 
 // The argument is part of the key's shape, but the notice always names the
 // copyright holder of the product settings.
-#define PELORA_L10N_DEFINE_NOTICE(key)                                          \
-    std::string AppLocalizations::key(std::string_view /*ignored*/) const {    \
-        return _table->key.format(product::kCopyrightHolder);                   \
+#define PELORA_L10N_DEFINE_NOTICE(key)                                      \
+    std::string AppLocalizations::key(std::string_view /*ignored*/) const { \
+        return _table->key.format(product::kCopyrightHolder);               \
     }
 PELORA_L10N_KEYS(PELORA_L10N_IGNORE_KEY, PELORA_L10N_IGNORE_KEY, PELORA_L10N_DEFINE_NOTICE)
 #undef PELORA_L10N_DEFINE_NOTICE
@@ -55,10 +55,12 @@ std::optional<std::string_view> AppLocalizations::textOf(std::string_view key) c
     return std::nullopt;
 }
 
-std::optional<std::string> AppLocalizations::formatOf(std::string_view key, std::string_view x) const {
+std::optional<std::string> AppLocalizations::formatOf(std::string_view key,
+                                                      std::string_view x) const {
     for (const auto& named : kNamedFormats)
         if (named.key == key)
-            return (_table->*named.entry).format(named.takesHolder ? std::string_view(product::kCopyrightHolder) : x);
+            return (_table->*named.entry)
+                .format(named.takesHolder ? std::string_view(product::kCopyrightHolder) : x);
     return std::nullopt;
 }
 
@@ -73,17 +75,19 @@ const std::vector<std::string_view>& AppLocalizations::formatKeys() {
 }
 
 const std::vector<util::Locale>& AppLocalizations::supportedLocales() {
-    static const std::vector<util::Locale> locales{util::Locale("de"), util::Locale("en"), util::Locale("es"),
-                                                   util::Locale("fr"), util::Locale("it"), util::Locale("zh")};
+    static const std::vector<util::Locale> locales{util::Locale("de"), util::Locale("en"),
+                                                   util::Locale("es"), util::Locale("fr"),
+                                                   util::Locale("it"), util::Locale("zh")};
     return locales;
 }
 
 const AppLocalizationsDelegate AppLocalizations::delegate{};
 
 UnsupportedLocaleError::UnsupportedLocaleError(const util::Locale& locale)
-    : std::logic_error("AppLocalizations.delegate failed to load unsupported locale \"" + locale.toString() +
-                       "\". This is likely an issue with the generation of the text catalogue: every "
-                       "language that the delegate reports as supported needs a catalogue of its own.") {}
+    : std::logic_error(
+          "AppLocalizations.delegate failed to load unsupported locale \"" + locale.toString() +
+          "\". This is likely an issue with the generation of the text catalogue: every "
+          "language that the delegate reports as supported needs a catalogue of its own.") {}
 
 std::unique_ptr<AppLocalizations> lookupAppLocalizations(const util::Locale& locale) {
     // Only the language counts: zh_TW, zh_Hant and zh_CN all get the Simplified Chinese texts.
@@ -99,15 +103,19 @@ std::unique_ptr<AppLocalizations> lookupAppLocalizations(const util::Locale& loc
 
 bool AppLocalizationsDelegate::isSupported(const util::Locale& locale) const {
     const auto& supported = AppLocalizations::supportedLocales();
-    return std::any_of(supported.begin(), supported.end(),
-                       [&](const util::Locale& s) { return s.languageCode() == locale.languageCode(); });
+    return std::any_of(supported.begin(), supported.end(), [&](const util::Locale& s) {
+        return s.languageCode() == locale.languageCode();
+    });
 }
 
 core::Future<std::shared_ptr<const AppLocalizations>> AppLocalizationsDelegate::load(
     const util::Locale& locale) const {
-    return core::Future<std::shared_ptr<const AppLocalizations>>::ready(lookupAppLocalizations(locale));
+    return core::Future<std::shared_ptr<const AppLocalizations>>::ready(
+        lookupAppLocalizations(locale));
 }
 
-bool AppLocalizationsDelegate::shouldReload(const AppLocalizationsDelegate& /*old*/) const { return false; }
+bool AppLocalizationsDelegate::shouldReload(const AppLocalizationsDelegate& /*old*/) const {
+    return false;
+}
 
 }  // namespace pelora::l10n

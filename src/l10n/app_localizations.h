@@ -36,11 +36,16 @@ public:
     std::string_view localeName() const { return _localeName; }
 
 #define PELORA_L10N_DECLARE_TEXT(key) \
-    std::string_view key() const { return _table->key.view(); }
-#define PELORA_L10N_DECLARE_FORMAT(key) \
-    std::string key(std::string_view x) const { return _table->key.format(x); }
+    std::string_view key() const {    \
+        return _table->key.view();    \
+    }
+#define PELORA_L10N_DECLARE_FORMAT(key)         \
+    std::string key(std::string_view x) const { \
+        return _table->key.format(x);           \
+    }
 #define PELORA_L10N_DECLARE_NOTICE(key) std::string key(std::string_view ignored) const;
-    PELORA_L10N_KEYS(PELORA_L10N_DECLARE_TEXT, PELORA_L10N_DECLARE_FORMAT, PELORA_L10N_DECLARE_NOTICE)
+    PELORA_L10N_KEYS(PELORA_L10N_DECLARE_TEXT, PELORA_L10N_DECLARE_FORMAT,
+                     PELORA_L10N_DECLARE_NOTICE)
 #undef PELORA_L10N_DECLARE_TEXT
 #undef PELORA_L10N_DECLARE_FORMAT
 #undef PELORA_L10N_DECLARE_NOTICE
@@ -56,7 +61,9 @@ public:
     static const std::vector<std::string_view>& textKeys();
     static const std::vector<std::string_view>& formatKeys();
 
-    bool operator==(const AppLocalizations& other) const { return _table == other._table; }
+    bool operator==(const AppLocalizations& other) const {
+        return _table == other._table;
+    }
 
 protected:
     AppLocalizations(std::string_view localeName, const CatalogueTable& table)

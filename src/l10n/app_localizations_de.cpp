@@ -7,6 +7,8 @@ namespace pelora::l10n {
 
 namespace {
 
+// One line per entry, each caption line one literal: kept as written for translators.
+// clang-format off
 constexpr CatalogueTable kGerman{
     .appName = "Pelora",
     .commonAbout = "Über",
@@ -139,6 +141,7 @@ constexpr CatalogueTable kGerman{
         "HINWEIS: Wenn Sie ein Produkt von der ORVO-Website kaufen, haben Sie bereits eine erweiterte Garantie, eine Verlängerung ist nicht erforderlich. \n"
         "Verlängerte Garantien gelten nicht für gebrauchte Artikel.",
 };
+// clang-format on
 
 }  // namespace
 

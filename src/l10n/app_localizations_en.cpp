@@ -7,6 +7,8 @@ namespace pelora::l10n {
 
 namespace {
 
+// One line per entry, each caption line one literal: kept as written for translators.
+// clang-format off
 constexpr CatalogueTable kEnglish{
     .appName = "Pelora",
     .commonAbout = "About",
@@ -139,6 +141,7 @@ constexpr CatalogueTable kEnglish{
         "NOTE: If purchasing a product from the ORVO website, you already have an extended warranty, no extension is required. \n"
         "Extended warranties are not valid for used items.",
 };
+// clang-format on
 
 }  // namespace
 

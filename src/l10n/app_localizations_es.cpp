@@ -7,6 +7,8 @@ namespace pelora::l10n {
 
 namespace {
 
+// One line per entry, each caption line one literal: kept as written for translators.
+// clang-format off
 constexpr CatalogueTable kSpanish{
     .appName = "Pelora",
     .commonAbout = "Acerca de",
@@ -139,6 +141,7 @@ constexpr CatalogueTable kSpanish{
         "- NOTA: Si al comprar un producto en el sitio web de ORVO, usted ya tiene una garantía extendida, no se requiere una extensión. \n"
         "Las garantías ampliadas no son válidas para artículos usados.",
 };
+// clang-format on
 
 }  // namespace
 

@@ -7,6 +7,8 @@ namespace pelora::l10n {
 
 namespace {
 
+// One line per entry, each caption line one literal: kept as written for translators.
+// clang-format off
 constexpr CatalogueTable kFrench{
     .appName = "Pelora",
     .commonAbout = "À propos",
@@ -139,6 +141,7 @@ constexpr CatalogueTable kFrench{
         "NOTE : Si vous achetez un produit sur le site Web de ORVO, vous bénéficiez déjà d'une extension de garantie, aucune extension n'est nécessaire. \n"
         "Les extensions de garantie ne sont pas valables pour les articles d'occasion.",
 };
+// clang-format on
 
 }  // namespace
 

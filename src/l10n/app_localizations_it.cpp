@@ -7,6 +7,8 @@ namespace pelora::l10n {
 
 namespace {
 
+// One line per entry, each caption line one literal: kept as written for translators.
+// clang-format off
 constexpr CatalogueTable kItalian{
     .appName = "Pelora",
     .commonAbout = "Informazioni",
@@ -139,6 +141,7 @@ constexpr CatalogueTable kItalian{
         "NOTA: Se acquistando un prodotto dal sito web ORVO, hai già un'estensione di garanzia, non è necessaria alcuna estensione. \n"
         "Le estensioni di garanzia non sono valide per gli articoli usati.",
 };
+// clang-format on
 
 }  // namespace
 

@@ -7,6 +7,8 @@ namespace pelora::l10n {
 
 namespace {
 
+// One line per entry, each caption line one literal: kept as written for translators.
+// clang-format off
 constexpr CatalogueTable kSimplifiedChinese{
     .appName = "Pelora",
     .commonAbout = "关于",
@@ -139,6 +141,7 @@ constexpr CatalogueTable kSimplifiedChinese{
         "注意：如果从ORVO网站购买了产品，您就已经获得了延长的保修期，不需要延长。\n"
         "延长保修期对二手商品无效。\n",
 };
+// clang-format on
 
 }  // namespace
 

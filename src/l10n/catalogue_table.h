@@ -11,7 +11,8 @@ namespace pelora::l10n {
 // table that leaves a key out fails to compile instead of showing "".
 class CatalogueText {
 public:
-    consteval CatalogueText(const char* text) : _text(text) {}  // NOLINT: written as a literal in the tables
+    consteval CatalogueText(const char* text)
+        : _text(text) {}  // NOLINT: written as a literal in the tables
 
     constexpr std::string_view view() const { return _text; }
 

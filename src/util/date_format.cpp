@@ -1,12 +1,12 @@
 #include "util/date_format.h"
 
-#include <memory>
-
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+
+#include <memory>
 
 namespace pelora::util {
 
@@ -15,7 +15,8 @@ namespace {
 // ICU reports warnings (such as a fallback to a parent locale's data) through
 // the same status as errors; only U_FAILURE means the result is unusable.
 void check(UErrorCode status, const char* step) {
-    if (U_FAILURE(status)) throw DateFormatError(std::string(step) + " failed: " + u_errorName(status));
+    if (U_FAILURE(status))
+        throw DateFormatError(std::string(step) + " failed: " + u_errorName(status));
 }
 
 }  // namespace
@@ -28,7 +29,8 @@ std::string formatDateYMMMd(std::int64_t millisecondsSinceEpoch, const Locale& l
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icuLocale, status));
     check(status, "creating the date pattern generator");
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"yMMMd"), status);
+    const icu::UnicodeString pattern =
+        generator->getBestPattern(icu::UnicodeString(u"yMMMd"), status);
     check(status, "finding the yMMMd pattern");
 
     icu::SimpleDateFormat format(pattern, icuLocale, status);

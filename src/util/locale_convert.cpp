@@ -18,7 +18,8 @@ std::vector<std::string_view> splitAtUnderscores(std::string_view tag) {
     }
 }
 
-std::optional<std::string> presentPart(const std::vector<std::string_view>& parts, std::size_t index) {
+std::optional<std::string> presentPart(const std::vector<std::string_view>& parts,
+                                       std::size_t index) {
     if (index >= parts.size() || parts[index].empty()) return std::nullopt;
     return std::string(parts[index]);
 }
@@ -28,19 +29,22 @@ std::optional<std::string> presentPart(const std::vector<std::string_view>& part
 std::optional<Locale> localeFromLanguageTag(std::string_view tag) {
     const auto parts = splitAtUnderscores(tag);
     if (parts.front().empty()) return std::nullopt;
-    if (parts.size() >= 3 && !parts[2].empty()) return Locale(parts[0], presentPart(parts, 1), presentPart(parts, 2));
+    if (parts.size() >= 3 && !parts[2].empty())
+        return Locale(parts[0], presentPart(parts, 1), presentPart(parts, 2));
     return Locale(parts[0], std::nullopt, presentPart(parts, 1));
 }
 
 std::optional<Locale> localeBestMatch(const std::optional<Locale>& locale,
                                       std::span<const Locale> supportedLocales) {
     if (!locale) return std::nullopt;
-    if (std::find(supportedLocales.begin(), supportedLocales.end(), *locale) != supportedLocales.end())
+    if (std::find(supportedLocales.begin(), supportedLocales.end(), *locale) !=
+        supportedLocales.end())
         return locale;
-    // Locale keeps its language code canonical, so deprecated codes already compare as current ones.
-    const auto sameLanguage = std::find_if(supportedLocales.begin(), supportedLocales.end(), [&](const Locale& s) {
-        return s.languageCode() == locale->languageCode();
-    });
+    // Locale keeps its language code canonical, so deprecated codes already compare as current
+    // ones.
+    const auto sameLanguage =
+        std::find_if(supportedLocales.begin(), supportedLocales.end(),
+                     [&](const Locale& s) { return s.languageCode() == locale->languageCode(); });
     if (sameLanguage == supportedLocales.end()) return std::nullopt;
     return *sameLanguage;
 }

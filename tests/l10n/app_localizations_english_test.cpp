@@ -145,9 +145,11 @@ const EnglishEntry kEnglish[] = {
     {"signInScreenSignInSuccess", "Sign in success"},
     {"warrantyScreenCaption",
      "Register your product and get an additional 12 months free warranty extension.\n"
-     "In addition to our regular 12-month warranty, Amazon/Walmart buyers can extend the warranty to 24 "
+     "In addition to our regular 12-month warranty, Amazon/Walmart buyers can extend the warranty "
+     "to 24 "
      "months on their ORVO products.\n"
-     "NOTE: If purchasing a product from the ORVO website, you already have an extended warranty, no "
+     "NOTE: If purchasing a product from the ORVO website, you already have an extended warranty, "
+     "no "
      "extension is required. \n"
      "Extended warranties are not valid for used items."},
 };
@@ -166,8 +168,10 @@ TEST(EnglishCatalogue, EveryEntryHasTheProductsWording) {
 }
 
 TEST(EnglishCatalogue, TableAboveCoversEveryKeyButTheCopyrightNotice) {
-    std::set<std::string_view> catalogueKeys(AppLocalizations::textKeys().begin(), AppLocalizations::textKeys().end());
-    catalogueKeys.insert(AppLocalizations::formatKeys().begin(), AppLocalizations::formatKeys().end());
+    std::set<std::string_view> catalogueKeys(AppLocalizations::textKeys().begin(),
+                                             AppLocalizations::textKeys().end());
+    catalogueKeys.insert(AppLocalizations::formatKeys().begin(),
+                         AppLocalizations::formatKeys().end());
     catalogueKeys.erase("commonCopyRight");
     std::set<std::string_view> tableKeys;
     for (const auto& entry : kEnglish) EXPECT_TRUE(tableKeys.insert(entry.key).second) << entry.key;

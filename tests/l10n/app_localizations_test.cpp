@@ -1,3 +1,5 @@
+#include "l10n/app_localizations.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -5,8 +7,6 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
-
-#include "l10n/app_localizations.h"
 
 namespace pelora::l10n {
 namespace {
@@ -67,32 +67,41 @@ const GivenEntry kGivenEntries[] = {
     {"it", "commonErrorCannotOpenFmt", "Impossibile aprire <x>."},
     {"zh", "commonErrorCannotOpenFmt", "无法打开<x>。"},
     {"de", "warrantyScreenCaption",
-     "Registrieren Sie Ihr Produkt und erhalten Sie eine kostenlose Garantieverlängerung von 12 Monaten.\n"
-     "Zusätzlich zu unserer regulären 12-monatigen Garantie können Amazon/Walmart-Käufer die Garantie auf 24 "
+     "Registrieren Sie Ihr Produkt und erhalten Sie eine kostenlose Garantieverlängerung von 12 "
+     "Monaten.\n"
+     "Zusätzlich zu unserer regulären 12-monatigen Garantie können Amazon/Walmart-Käufer die "
+     "Garantie auf 24 "
      "Monate für ihre ORVO-Produkte verlängern.\n"
-     "HINWEIS: Wenn Sie ein Produkt von der ORVO-Website kaufen, haben Sie bereits eine erweiterte Garantie, "
+     "HINWEIS: Wenn Sie ein Produkt von der ORVO-Website kaufen, haben Sie bereits eine erweiterte "
+     "Garantie, "
      "eine Verlängerung ist nicht erforderlich. \n"
      "Verlängerte Garantien gelten nicht für gebrauchte Artikel."},
     {"es", "warrantyScreenCaption",
      "Registre su producto y obtenga una extensión de garantía adicional gratuita de 12 meses.\n"
-     "Además de nuestra garantía regular de 12 meses, los compradores de Amazon/Walmart pueden extender la "
+     "Además de nuestra garantía regular de 12 meses, los compradores de Amazon/Walmart pueden "
+     "extender la "
      "garantía a 24 meses en sus productos ORVO.\n"
-     "- NOTA: Si al comprar un producto en el sitio web de ORVO, usted ya tiene una garantía extendida, no se "
+     "- NOTA: Si al comprar un producto en el sitio web de ORVO, usted ya tiene una garantía "
+     "extendida, no se "
      "requiere una extensión. \n"
      "Las garantías ampliadas no son válidas para artículos usados."},
     {"fr", "warrantyScreenCaption",
      "Enregistrez votre produit et bénéficiez d'une extension de garantie gratuite de 12 mois "
      "supplémentaires.\n"
-     "En plus de notre garantie habituelle de 12 mois, les acheteurs d'Amazon/Walmart peuvent étendre la "
+     "En plus de notre garantie habituelle de 12 mois, les acheteurs d'Amazon/Walmart peuvent "
+     "étendre la "
      "garantie à 24 mois sur leurs produits ORVO.\n"
-     "NOTE : Si vous achetez un produit sur le site Web de ORVO, vous bénéficiez déjà d'une extension de "
+     "NOTE : Si vous achetez un produit sur le site Web de ORVO, vous bénéficiez déjà d'une "
+     "extension de "
      "garantie, aucune extension n'est nécessaire. \n"
      "Les extensions de garantie ne sont pas valables pour les articles d'occasion."},
     {"it", "warrantyScreenCaption",
      "Registra il tuo prodotto e ottieni un'estensione di garanzia gratuita di 12 mesi.\n"
-     "Oltre alla nostra normale garanzia di 12 mesi, gli acquirenti di Amazon/Walmart possono estendere la "
+     "Oltre alla nostra normale garanzia di 12 mesi, gli acquirenti di Amazon/Walmart possono "
+     "estendere la "
      "garanzia a 24 mesi sui loro prodotti ORVO.\n"
-     "NOTA: Se acquistando un prodotto dal sito web ORVO, hai già un'estensione di garanzia, non è necessaria "
+     "NOTA: Se acquistando un prodotto dal sito web ORVO, hai già un'estensione di garanzia, non è "
+     "necessaria "
      "alcuna estensione. \n"
      "Le estensioni di garanzia non sono valide per gli articoli usati."},
     {"zh", "warrantyScreenCaption",
@@ -177,8 +186,9 @@ TEST(Lookup, UnsupportedLanguageFailsWithTheLocaleInTheMessage) {
         lookupAppLocalizations(portuguese);
         FAIL() << "pt_BR was loaded";
     } catch (const UnsupportedLocaleError& e) {
-        EXPECT_THAT(e.what(),
-                    StartsWith("AppLocalizations.delegate failed to load unsupported locale \"pt_BR\". "));
+        EXPECT_THAT(
+            e.what(),
+            StartsWith("AppLocalizations.delegate failed to load unsupported locale \"pt_BR\". "));
         EXPECT_THAT(e.what(), HasSubstr("generation"));
     }
     // The deprecated code is reported in its current form.
@@ -201,7 +211,8 @@ TEST(Delegate, LoadCompletesAtOnceWithSeparateEqualCatalogues) {
 TEST(Delegate, NeverReloadsAndListsTheSixLanguagesInOrder) {
     EXPECT_FALSE(AppLocalizations::delegate.shouldReload(AppLocalizations::delegate));
     std::vector<std::string> supported;
-    for (const auto& locale : AppLocalizations::supportedLocales()) supported.push_back(locale.toString());
+    for (const auto& locale : AppLocalizations::supportedLocales())
+        supported.push_back(locale.toString());
     EXPECT_EQ(supported, (std::vector<std::string>{"de", "en", "es", "fr", "it", "zh"}));
 }
 

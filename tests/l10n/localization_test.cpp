@@ -1,3 +1,5 @@
+#include "l10n/qt/localization.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -5,8 +7,6 @@
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <memory>
-
-#include "l10n/qt/localization.h"
 
 namespace pelora::l10n {
 namespace {
@@ -59,11 +59,13 @@ TEST_F(LocalizationInQml, QmlCanSwitchTheLanguageButNotRewriteTexts) {
         function overwrite() { Localization.texts.commonAbout = "Hacked" }
     })");
     ASSERT_TRUE(page);
-    QMetaObject::invokeMethod(page.get(), "switchTo", Q_ARG(QVariant, QVariant(QStringLiteral("fr"))));
+    QMetaObject::invokeMethod(page.get(), "switchTo",
+                              Q_ARG(QVariant, QVariant(QStringLiteral("fr"))));
     EXPECT_EQ(page->property("about").toString(), QString::fromUtf8("À propos"));
     QMetaObject::invokeMethod(page.get(), "overwrite");
     EXPECT_EQ(page->property("about").toString(), QString::fromUtf8("À propos"));
-    EXPECT_EQ(_localization.texts()->value("commonAbout").toString(), QString::fromUtf8("À propos"));
+    EXPECT_EQ(_localization.texts()->value("commonAbout").toString(),
+              QString::fromUtf8("À propos"));
 }
 
 TEST(Localization, RefusesLanguagesWithoutACatalogue) {
@@ -89,10 +91,12 @@ TEST(Localization, ExposesEveryKeyToQml) {
     }
     const QMetaObject* meta = texts->metaObject();
     for (const auto key : AppLocalizations::formatKeys()) {
-        const QByteArray signature = QByteArray(key.data(), static_cast<qsizetype>(key.size())) + "(QString)";
+        const QByteArray signature =
+            QByteArray(key.data(), static_cast<qsizetype>(key.size())) + "(QString)";
         EXPECT_GE(meta->indexOfMethod(signature.constData()), 0) << key;
     }
-    EXPECT_EQ(texts->commonCopyRight("x"), QString::fromStdString(texts->catalogue().commonCopyRight("")));
+    EXPECT_EQ(texts->commonCopyRight("x"),
+              QString::fromStdString(texts->catalogue().commonCopyRight("")));
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(LocaleFromLanguageTag, SplitsLanguageScriptAndCountry) {
         {"", std::nullopt},
         {"_CN", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(localeFromLanguageTag(c.tag), c.expected) << "tag \"" << c.tag << "\"";
+    for (const auto& c : cases)
+        EXPECT_EQ(localeFromLanguageTag(c.tag), c.expected) << "tag \"" << c.tag << "\"";
 }
 
 const std::vector<Locale> kSupported{Locale("de"), Locale("en"), Locale("es"),
@@ -43,10 +44,12 @@ TEST(LocaleBestMatch, FallsBackToTheFirstLocaleOfTheSameLanguage) {
     EXPECT_EQ(localeBestMatch(std::nullopt, kSupported), std::nullopt);
     EXPECT_EQ(localeBestMatch(Locale("en"), {}), std::nullopt);
 
-    const std::vector<Locale> chinese{Locale("zh", std::nullopt, "CN"), Locale("zh", std::nullopt, "TW"),
-                                      Locale("zh")};
-    EXPECT_EQ(localeBestMatch(Locale("zh", std::nullopt, "TW"), chinese), Locale("zh", std::nullopt, "TW"));
-    EXPECT_EQ(localeBestMatch(Locale("zh", std::nullopt, "HK"), chinese), Locale("zh", std::nullopt, "CN"));
+    const std::vector<Locale> chinese{Locale("zh", std::nullopt, "CN"),
+                                      Locale("zh", std::nullopt, "TW"), Locale("zh")};
+    EXPECT_EQ(localeBestMatch(Locale("zh", std::nullopt, "TW"), chinese),
+              Locale("zh", std::nullopt, "TW"));
+    EXPECT_EQ(localeBestMatch(Locale("zh", std::nullopt, "HK"), chinese),
+              Locale("zh", std::nullopt, "CN"));
 }
 
 TEST(LocaleBestMatch, ComparesDeprecatedLanguageCodesAsTheirCurrentOnes) {
@@ -58,7 +61,7 @@ TEST(LocaleBestMatch, ComparesDeprecatedLanguageCodesAsTheirCurrentOnes) {
 
 TEST(Locale, CanonicalisesDeprecatedLanguageCodes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"iw", "he"}, {"in", "id"},   {"ji", "yi"},   {"jw", "jv"},  {"mo", "ro"},
+        {"iw", "he"},   {"in", "id"},   {"ji", "yi"}, {"jw", "jv"}, {"mo", "ro"},
         {"aam", "aas"}, {"yuu", "yug"}, {"en", "en"}, {"zh", "zh"}, {"", ""},
     };
     for (const auto& [code, current] : cases) {

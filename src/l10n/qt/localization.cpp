@@ -31,9 +31,11 @@ QString Localization::language() const {
 
 void Localization::setLanguage(const QString& tag) {
     const QByteArray utf8 = tag.toUtf8();
-    const auto locale = util::localeFromLanguageTag(std::string_view(utf8.constData(), utf8.size()));
+    const auto locale =
+        util::localeFromLanguageTag(std::string_view(utf8.constData(), utf8.size()));
     if (!locale || !AppLocalizations::delegate.isSupported(*locale)) {
-        qCWarning(lcLocalization) << "no catalogue for language" << tag << "- keeping" << language();
+        qCWarning(lcLocalization) << "no catalogue for language" << tag << "- keeping"
+                                  << language();
         return;
     }
     setLocale(*locale);
@@ -42,7 +44,8 @@ void Localization::setLanguage(const QString& tag) {
 void Localization::setLocale(const util::Locale& locale) {
     const std::size_t index = indexOfLanguage(locale.languageCode());
     if (index >= _catalogues.size()) throw UnsupportedLocaleError(locale);
-    if (!_catalogues[index]) _catalogues[index] = new QmlCatalogue(lookupAppLocalizations(locale), this);
+    if (!_catalogues[index])
+        _catalogues[index] = new QmlCatalogue(lookupAppLocalizations(locale), this);
     if (_catalogues[index] == _active) return;
     _active = _catalogues[index];
     emit languageChanged();

@@ -17,7 +17,8 @@ class QmlCatalogue : public QQmlPropertyMap {
     Q_OBJECT
 
 public:
-    explicit QmlCatalogue(std::unique_ptr<const AppLocalizations> catalogue, QObject* parent = nullptr);
+    explicit QmlCatalogue(std::unique_ptr<const AppLocalizations> catalogue,
+                          QObject* parent = nullptr);
 
     const AppLocalizations& catalogue() const { return *_catalogue; }
 
