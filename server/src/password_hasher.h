@@ -7,11 +7,12 @@
 
 namespace pelora::account_service {
 
-// Argon2id cost. The production default keeps one hash around 100 ms on a
-// two-core machine (see bench/server); tests pass the cheapest settings.
+// Argon2id cost. The default (2 passes over 19 MiB, one lane) keeps one
+// sign-in near 120 ms on the shared two-core build machine, well under the
+// 250 ms budget (bench/server measures it); tests pass the cheapest settings.
 struct Argon2Params {
-    std::uint64_t opsLimit = 3;
-    std::size_t memLimitBytes = std::size_t{64} << 20;
+    std::uint64_t opsLimit = 2;
+    std::size_t memLimitBytes = std::size_t{19} << 20;
 
     static Argon2Params cheapForTests() { return {1, std::size_t{8} << 10}; }
 };
