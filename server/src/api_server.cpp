@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -168,9 +169,20 @@ int ApiServer::bind(const std::string& host, int port) {
 void ApiServer::run() { _server->listen_after_bind(); }
 
 void ApiServer::start() {
-    _thread = std::thread([this] { run(); });
-    // listen_after_bind() marks the server running only once its thread gets there.
-    while (!_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    _thread = std::thread([this, finished] {
+        run();
+        *finished = true;
+    });
+    // listen_after_bind() marks the server running only once its thread gets
+    // there; a listen that fails at once ends the thread instead.
+    while (!_server->is_running() && !*finished) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (*finished) {
+        _thread.join();
+        throw ServerStartError("the server stopped as soon as it started");
+    }
 }
 
 void ApiServer::stop() {
