@@ -10,11 +10,9 @@
 #
 # GENERATED adds files that a custom command of the same directory produces at
 # build time, under the given keys. README.md files document a folder and are
-# not packaged. The manifest and the .qrc are written at build time; adding or
-# removing an asset file re-runs the configuration (CONFIGURE_DEPENDS).
-#
-# Resources in a static library are dropped by the linker unless referenced,
-# so give assets to executables or OBJECT libraries.
+# not packaged. The manifest is written at build time; adding or removing an
+# asset file re-runs the configuration (CONFIGURE_DEPENDS), which lists the
+# assets in the .qrc that qt_add_resources generates.
 set(_PELORA_ASSETS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PeloraAssetsGenerate.cmake)
 
 function(pelora_add_assets target root)
@@ -26,7 +24,6 @@ function(pelora_add_assets target root)
 
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${root}/assets/*")
   set(entries "")
-  set(depends "")
   foreach(file IN LISTS files)
     get_filename_component(name "${file}" NAME)
     if(name STREQUAL "README.md")
@@ -34,7 +31,6 @@ function(pelora_add_assets target root)
     endif()
     file(RELATIVE_PATH key "${root}" "${file}")
     list(APPEND entries "${key}|${file}")
-    list(APPEND depends "${file}")
   endforeach()
 
   list(LENGTH ARG_GENERATED generated_length)
@@ -45,13 +41,11 @@ function(pelora_add_assets target root)
   while(ARG_GENERATED)
     list(POP_FRONT ARG_GENERATED key file)
     list(APPEND entries "${key}|${file}")
-    list(APPEND depends "${file}")
   endwhile()
   list(SORT entries)
 
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_assets")
   set(manifest "${out_dir}/AssetManifest.json")
-  set(qrc "${out_dir}/${target}_assets.qrc")
   # The list goes through a file: paths in a command line would lose the list's
   # separators. Rewritten only when it changes.
   set(entries_file "${out_dir}/entries.cmake")
@@ -63,13 +57,24 @@ function(pelora_add_assets target root)
   file(CONFIGURE OUTPUT "${entries_file}" CONTENT "${entries_code}" @ONLY)
 
   add_custom_command(
-    OUTPUT "${manifest}" "${qrc}"
-    COMMAND ${CMAKE_COMMAND} "-DENTRIES_FILE=${entries_file}" "-DPREFIX=${ARG_PREFIX}"
-            "-DMANIFEST=${manifest}" "-DQRC=${qrc}" -P "${_PELORA_ASSETS_SCRIPT}"
-    DEPENDS ${depends} "${entries_file}" "${_PELORA_ASSETS_SCRIPT}"
-    COMMENT "Packaging assets of ${target}"
+    OUTPUT "${manifest}"
+    COMMAND ${CMAKE_COMMAND} "-DENTRIES_FILE=${entries_file}" "-DMANIFEST=${manifest}"
+            -P "${_PELORA_ASSETS_SCRIPT}"
+    DEPENDS "${entries_file}" "${_PELORA_ASSETS_SCRIPT}"
+    COMMENT "Writing the asset manifest of ${target}"
     VERBATIM)
-  set_source_files_properties("${manifest}" "${qrc}" PROPERTIES GENERATED TRUE)
-  qt_add_resources(rcc_sources "${qrc}")
-  target_sources(${target} PRIVATE ${rcc_sources})
+  set_source_files_properties("${manifest}" PROPERTIES GENERATED TRUE QT_RESOURCE_ALIAS "AssetManifest.json")
+
+  # qt_add_resources writes the .qrc (each file under its key) and compiles it
+  # into the target; for libraries it hands the resources on to whatever links them.
+  set(resource_files "${manifest}")
+  foreach(entry IN LISTS entries)
+    string(FIND "${entry}" "|" bar)
+    string(SUBSTRING "${entry}" 0 ${bar} key)
+    math(EXPR file_start "${bar} + 1")
+    string(SUBSTRING "${entry}" ${file_start} -1 file)
+    set_source_files_properties("${file}" PROPERTIES QT_RESOURCE_ALIAS "${key}")
+    list(APPEND resource_files "${file}")
+  endforeach()
+  qt_add_resources(${target} "${target}_assets" PREFIX "${ARG_PREFIX}" FILES ${resource_files})
 endfunction()
