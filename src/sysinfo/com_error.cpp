@@ -5,12 +5,18 @@
 
 namespace pelora::sysinfo {
 
-ComError::ComError(wbem::HRESULT hr) : std::runtime_error("COM error " + hresultText(hr)), _hresult(hr) {}
+namespace {
 
-std::string hresultText(wbem::HRESULT hr) {
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(hr)));
+std::string formatted(const char* prefix, wbem::HRESULT hr) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s0x%08X", prefix, static_cast<unsigned>(static_cast<std::uint32_t>(hr)));
     return text;
 }
+
+}  // namespace
+
+ComError::ComError(wbem::HRESULT hr) : std::runtime_error(formatted("COM error ", hr)), _hresult(hr) {}
+
+std::string hresultText(wbem::HRESULT hr) { return formatted("", hr); }
 
 }  // namespace pelora::sysinfo
