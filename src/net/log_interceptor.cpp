@@ -14,7 +14,8 @@ namespace {
 
 QString headerLines(const HttpHeaders& headers) {
     QString text;
-    for (const auto& [name, value] : maskedHeaders(headers).fields())
+    const HttpHeaders masked = maskedHeaders(headers);
+    for (const auto& [name, value] : masked.fields())
         text += QStringLiteral("\n  ") + name + QStringLiteral(": ") + value;
     return text;
 }
