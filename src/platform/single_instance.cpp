@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QWindow>
 
@@ -17,6 +18,7 @@ Q_LOGGING_CATEGORY(lcSingleInstance, "pelora.singleinstance")
 // hanging on a wedged one.
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
+constexpr int kStartLockTimeoutMs = 5000;
 
 // Collects one message: everything a peer writes until it closes. A message
 // that grows beyond the limit is dropped and its connection closed. Owned by
@@ -63,11 +65,19 @@ private:
 }  // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(QString name, QObject* parent)
-    : QObject(parent), _serverName(serverName(name)) {}
+    : QObject(parent), _serverName(serverName(name)), _startLockPath(startLockPath(name)) {}
 
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 SingleInstanceGuard::Role SingleInstanceGuard::ensureSingleInstance(const QStringList& arguments) {
+    // Held from the check to the listen, so that two starts at the same moment
+    // cannot both find no instance, nor one take the other's socket for a
+    // crashed instance's and remove it. A lock that cannot be had (a start
+    // that hangs, an unwritable directory) does not stop this start.
+    QLockFile lock(_startLockPath);
+    if (!lock.tryLock(kStartLockTimeoutMs)) {
+        qCWarning(lcSingleInstance) << "going on without the start lock" << _startLockPath;
+    }
     if (sendArguments(arguments)) {
         return Role::Second;
     }
@@ -108,8 +118,9 @@ bool SingleInstanceGuard::listen() {
     _server->setSocketOptions(QLocalServer::UserAccessOption);
     bool listening = _server->listen(_serverName);
     if (!listening && _server->serverError() == QAbstractSocket::AddressInUseError) {
-        // Nobody answered on the name a moment ago, so what is left there is
-        // the socket of an instance that crashed.
+        // Nobody answered on the name a moment ago, and no other start is
+        // between its check and its listen, so what is left there is the
+        // socket of an instance that crashed.
         QLocalServer::removeServer(_serverName);
         listening = _server->listen(_serverName);
     }

@@ -47,6 +47,9 @@ public:
 
     // The socket path (Linux) or pipe name (Windows) used for `name`.
     static QString serverName(const QString& name);
+    // A lock file, private to the user, that serialises the check of starts
+    // racing each other.
+    static QString startLockPath(const QString& name);
 
 private:
     bool sendArguments(const QStringList& arguments);
@@ -56,6 +59,7 @@ private:
     void raiseWindow();
 
     QString _serverName;
+    QString _startLockPath;
     QLocalServer* _server = nullptr;
     std::function<void(const QStringList&)> _handler;
     QPointer<QWindow> _window;

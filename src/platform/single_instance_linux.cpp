@@ -14,4 +14,6 @@ QString SingleInstanceGuard::serverName(const QString& name) {
     return QDir(runtimeDir).filePath(name);
 }
 
+QString SingleInstanceGuard::startLockPath(const QString& name) { return serverName(name) + ".lock"; }
+
 }  // namespace pelora::platform

@@ -1,3 +1,5 @@
+#include <QDir>
+
 #include "platform/single_instance.h"
 
 namespace pelora::platform {
@@ -6,5 +8,10 @@ namespace pelora::platform {
 // security descriptor that admits the current user only, so another user's
 // start cannot reach this user's instance.
 QString SingleInstanceGuard::serverName(const QString& name) { return name; }
+
+// The user's own temporary directory.
+QString SingleInstanceGuard::startLockPath(const QString& name) {
+    return QDir::temp().filePath(name + ".lock");
+}
 
 }  // namespace pelora::platform
