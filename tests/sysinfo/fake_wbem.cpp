@@ -97,10 +97,18 @@ struct FakeState {
 
 namespace {
 
-std::string arg(std::int64_t v) { return std::to_string(v); }
-std::string arg(const void* p) { return p ? "ptr" : "null"; }
-std::string arg(std::u16string_view s) { return toUtf8(s); }
-std::string arg(std::optional<std::u16string_view> s) { return s ? toUtf8(*s) : "null"; }
+std::string arg(std::int64_t v) {
+    return std::to_string(v);
+}
+std::string arg(const void* p) {
+    return p ? "ptr" : "null";
+}
+std::string arg(std::u16string_view s) {
+    return toUtf8(s);
+}
+std::string arg(std::optional<std::u16string_view> s) {
+    return s ? toUtf8(*s) : "null";
+}
 
 // Gives every fake object a label for the call log and the live count.
 class Labelled {
@@ -404,8 +412,8 @@ public:
         if (id) *id = state().nextRefresherId++;
         return kSOk;
     }
-    HRESULT AddEnum(Services* ns, std::u16string_view className, std::int32_t flags,
-                    void* context, HiPerfEnum** hiPerfEnum, std::int32_t* id) override {
+    HRESULT AddEnum(Services* ns, std::u16string_view className, std::int32_t flags, void* context,
+                    HiPerfEnum** hiPerfEnum, std::int32_t* id) override {
         state().record("AddEnum", label(), {arg(ns), arg(className), arg(flags), arg(context)});
         if (!hiPerfEnum) return kWbemEInvalidParameter;
         *hiPerfEnum = nullptr;
@@ -450,7 +458,9 @@ HRESULT FakeRuntime::CoInitializeSecurity(void* securityDescriptor, std::int32_t
     return securityResult.take();
 }
 
-void FakeRuntime::CoUninitialize() { _state->record("CoUninitialize", "", {}); }
+void FakeRuntime::CoUninitialize() {
+    _state->record("CoUninitialize", "", {});
+}
 
 HRESULT FakeRuntime::CoCreateInstance(const Guid& clsid, Unknown* outer, std::uint32_t clsctx,
                                       const Guid& iid, Unknown** out) {
@@ -500,12 +510,13 @@ HRESULT FakeRuntime::CoSetProxyBlanket(Unknown* proxy, std::uint32_t authnServic
 
 // --- FakeWbem ---
 
-FakeWbem::FakeWbem()
-    : _state(std::make_shared<FakeState>()), _runtime(new FakeRuntime(_state)) {}
+FakeWbem::FakeWbem() : _state(std::make_shared<FakeState>()), _runtime(new FakeRuntime(_state)) {}
 
 FakeWbem::~FakeWbem() = default;
 
-ScriptedResult& FakeWbem::connectResult() { return _state->connect; }
+ScriptedResult& FakeWbem::connectResult() {
+    return _state->connect;
+}
 
 ScriptedResult& FakeWbem::queryInterfaceResult(const Guid& iid) {
     std::lock_guard lock(_state->mutex);
@@ -529,9 +540,15 @@ void FakeWbem::queryResult(std::u16string query, HRESULT hr) {
     _state->queryResults[std::move(query)] = hr;
 }
 
-ScriptedResult& FakeWbem::defaultQueryResult() { return _state->defaultQuery; }
-ScriptedResult& FakeWbem::nextResult() { return _state->next; }
-ScriptedResult& FakeWbem::refreshResult() { return _state->refresh; }
+ScriptedResult& FakeWbem::defaultQueryResult() {
+    return _state->defaultQuery;
+}
+ScriptedResult& FakeWbem::nextResult() {
+    return _state->next;
+}
+ScriptedResult& FakeWbem::refreshResult() {
+    return _state->refresh;
+}
 
 void FakeWbem::addObjectResult(std::u16string path, HRESULT hr) {
     std::lock_guard lock(_state->mutex);
@@ -586,7 +603,9 @@ void FakeWbem::clearCalls() {
     _state->calls.clear();
 }
 
-int FakeWbem::liveObjects() const { return liveObjects(""); }
+int FakeWbem::liveObjects() const {
+    return liveObjects("");
+}
 
 int FakeWbem::liveObjects(std::string_view labelPrefix) const {
     std::lock_guard lock(_state->mutex);

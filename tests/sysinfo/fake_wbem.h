@@ -151,8 +151,8 @@ public:
     HRESULT CoInitializeEx(void* reserved, std::uint32_t coinit) override;
     HRESULT CoInitializeSecurity(void* securityDescriptor, std::int32_t authServiceCount,
                                  void* authServices, void* reserved1, std::uint32_t authnLevel,
-                                 std::uint32_t impLevel, void* authList,
-                                 std::uint32_t capabilities, void* reserved3) override;
+                                 std::uint32_t impLevel, void* authList, std::uint32_t capabilities,
+                                 void* reserved3) override;
     void CoUninitialize() override;
     // Other class identifiers give kRegdbEClassNotReg; an interface the
     // class does not implement gives kENoInterface.

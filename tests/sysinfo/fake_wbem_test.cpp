@@ -1,10 +1,11 @@
 // The scripted WMI that the algorithm tests rely on: it must filter, script
 // and count the way its header promises, or those tests prove nothing.
 
+#include "sysinfo/fake_wbem.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "sysinfo/fake_wbem.h"
 #include "sysinfo/wbem_test_support.h"
 
 namespace pelora::sysinfo::wbem::testing {
@@ -32,7 +33,8 @@ TEST(FakeWbem, QueriesFilterScriptAndRecordTheirCalls) {
         EXPECT_THAT(queryValues(*wmi.ns, u"SELECT * FROM Win32_NetworkAdapter", u"Caption"),
                     ElementsAre("<failed 0x80041002>", "<failed 0x80041001>"));
         HRESULT hr = kSOk;
-        EXPECT_TRUE(queryValues(*wmi.ns, u"SELECT * FROM Win32_Bios", u"SerialNumber", &hr).empty());
+        EXPECT_TRUE(
+            queryValues(*wmi.ns, u"SELECT * FROM Win32_Bios", u"SerialNumber", &hr).empty());
         EXPECT_EQ(hr, kWbemEInvalidQuery);
     }
     EXPECT_EQ(fake.liveObjects(), 0);
@@ -51,13 +53,14 @@ TEST(FakeWbem, ScriptedResultsAreUsedInOrderThenTheDefault) {
     fake.runtime().initResult = kRpcEChangedMode;
     Runtime& rt = fake.runtime();
     EXPECT_EQ(rt.CoInitializeEx(nullptr, kCoinitApartmentThreaded), kRpcEChangedMode);
-    EXPECT_EQ(rt.CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr), kSOk);
+    EXPECT_EQ(rt.CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr),
+              kSOk);
     EXPECT_EQ(rt.CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr),
               kRpcETooLate);
-    EXPECT_EQ(rt.CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr), kSOk);
-    EXPECT_THAT(fake.callNames(),
-                ElementsAre("CoInitializeEx", "CoInitializeSecurity", "CoInitializeSecurity",
-                            "CoInitializeSecurity"));
+    EXPECT_EQ(rt.CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr),
+              kSOk);
+    EXPECT_THAT(fake.callNames(), ElementsAre("CoInitializeEx", "CoInitializeSecurity",
+                                              "CoInitializeSecurity", "CoInitializeSecurity"));
 }
 
 TEST(FakeWbem, RefresherObjectsSeeValuesChangedBetweenSamples) {
@@ -70,11 +73,12 @@ TEST(FakeWbem, RefresherObjectsSeeValuesChangedBetweenSamples) {
     };
     Connection wmi(fake.runtime());
     ComPtr<ConfigureRefresher> configure;
-    ASSERT_EQ(createInstance(fake.runtime(), kClsidWbemRefresher, kIidWbemConfigureRefresher,
-                             configure),
-              kSOk);
+    ASSERT_EQ(
+        createInstance(fake.runtime(), kClsidWbemRefresher, kIidWbemConfigureRefresher, configure),
+        kSOk);
     ComPtr<ClassObject> object;
-    ASSERT_EQ(configure->AddObjectByPath(wmi.ns.get(), total, 0, nullptr, object.put(), nullptr), kSOk);
+    ASSERT_EQ(configure->AddObjectByPath(wmi.ns.get(), total, 0, nullptr, object.put(), nullptr),
+              kSOk);
     ComPtr<ObjectAccess> access;
     ASSERT_EQ(queryInterface(object.get(), kIidWbemObjectAccess, access), kSOk);
     ComPtr<HiPerfEnum> processors;

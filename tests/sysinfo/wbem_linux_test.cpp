@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,9 +12,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "sysinfo/wbem/linux_runtime.h"
 #include "sysinfo/wbem_test_support.h"
@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 using linux_backend::FsSpace;
 using linux_backend::Machine;
 using testing::Connection;
-using testing::queryValues;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::queryValues;
 
 constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
 
@@ -54,9 +54,8 @@ protected:
         root = pattern;
         fs::copy(fs::path(PELORA_SYSINFO_FIXTURES) / "workstation", root,
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -94,13 +93,15 @@ TEST_F(FixtureMachineTest, InventoryQueriesGiveTheFixtureValuesInWmiOrder) {
         {u"SELECT * FROM Win32_Bios", u"SerialNumber", {"ORV-5CD1234XYZ"}},
         {u"SELECT * FROM Win32_ComputerSystem", u"Manufacturer", {"Orvo"}},
         {u"SELECT * FROM Win32_ComputerSystem", u"Model", {"Orvo Book 14"}},
-        {u"SELECT * FROM Win32_ComputerSystemProduct", u"UUID",
+        {u"SELECT * FROM Win32_ComputerSystemProduct",
+         u"UUID",
          {"4C4C4544-0042-3510-8052-B4C04F564433"}},
         {u"SELECT * FROM Win32_OperatingSystem", u"Caption", {"Debian GNU/Linux 12 (bookworm)"}},
         {u"SELECT * FROM Win32_OperatingSystem", u"BuildNumber", {"6.1.0-18-amd64"}},
         {u"SELECT * FROM Win32_OperatingSystem", u"Version", {"12"}},
         // card0 and card1 are display controllers; the connector entry is not.
-        {u"SELECT * FROM Win32_VideoController", u"Name",
+        {u"SELECT * FROM Win32_VideoController",
+         u"Name",
          {"Intel Corporation UHD Graphics 620", "NVIDIA Corporation GP108M [GeForce MX150]"}},
         // Eight logical processors in one package: one instance, as WMI.
         {u"SELECT * FROM Win32_Processor", u"Name", {"Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz"}},
@@ -110,26 +111,30 @@ TEST_F(FixtureMachineTest, InventoryQueriesGiveTheFixtureValuesInWmiOrder) {
          u"Name",
          {"Intel Corporation Wireless 8265 / 8275",
           "Realtek Semiconductor Corp. RTL8153 Gigabit Ethernet Adapter"}},
-        {u"SELECT * FROM Win32_NetworkAdapter WHERE PhysicalAdapter=true", u"Name",
+        {u"SELECT * FROM Win32_NetworkAdapter WHERE PhysicalAdapter=true",
+         u"Name",
          {"Intel Corporation Ethernet Connection (4) I219-LM",
           "Intel Corporation Wireless 8265 / 8275",
           "Realtek Semiconductor Corp. RTL8153 Gigabit Ethernet Adapter",
           "Intel Corp. Bluetooth 9460/9560 Jefferson Peak (JfP)"}},
-        {u"SELECT * FROM Win32_NetworkAdapter WHERE PhysicalAdapter=FALSE", u"Name",
+        {u"SELECT * FROM Win32_NetworkAdapter WHERE PhysicalAdapter=FALSE",
+         u"Name",
          {"lo", "docker0"}},
         // /home is the root device again; loop, tmpfs and overlay are no disks.
-        {u"SELECT * FROM Win32_LogicalDisk WHERE DriveType=3", u"Size",
+        {u"SELECT * FROM Win32_LogicalDisk WHERE DriveType=3",
+         u"Size",
          {"549755813888", "536870912", "1099511627776"}},
-        {u"SELECT * FROM Win32_LogicalDisk WHERE DriveType=3", u"DeviceID",
+        {u"SELECT * FROM Win32_LogicalDisk WHERE DriveType=3",
+         u"DeviceID",
          {"/", "/boot/efi", "/mnt/my disk"}},
         {u"SELECT * FROM Win32_LogicalDisk WHERE DriveType=2", u"DeviceID", {"/media/user/STICK"}},
         {u"SELECT * FROM Win32_LogicalDisk WHERE DriveType=4", u"DeviceID", {"/mnt/share"}},
         {u"SELECT * FROM Win32_LogicalDisk WHERE DriveType=5", u"DeviceID", {"/media/user/CDROM"}},
         // The share has no statistics here: its size is no value.
-        {u"select * from win32_logicaldisk where drivetype = 4", u"Size",
-         {"<failed 0x80041003>"}},
+        {u"select * from win32_logicaldisk where drivetype = 4", u"Size", {"<failed 0x80041003>"}},
         // Non-text properties are not strings, as WMI's VARIANTs.
-        {u"SELECT * FROM Win32_NetworkAdapter WHERE NetConnectionID='lo'", u"PhysicalAdapter",
+        {u"SELECT * FROM Win32_NetworkAdapter WHERE NetConnectionID='lo'",
+         u"PhysicalAdapter",
          {"<other>"}},
         {u"SELECT * FROM Win32_Bios", u"Manufacturer", {"<failed 0x80041002>"}},
         {u"SELECT * FROM Win32_Fan", u"Name", {}},
@@ -157,9 +162,9 @@ TEST_F(FixtureMachineTest, QueriesOutsideTheSubsetFailLikeAnInvalidWmiQuery) {
         EXPECT_FALSE(enumerator);
     }
     ComPtr<Enumerator> enumerator;
-    EXPECT_EQ(wmi.ns->ExecQuery(u"SQL", u"SELECT * FROM Win32_Bios", 0x30, nullptr,
-                                enumerator.put()),
-              kWbemEInvalidQueryType);
+    EXPECT_EQ(
+        wmi.ns->ExecQuery(u"SQL", u"SELECT * FROM Win32_Bios", 0x30, nullptr, enumerator.put()),
+        kWbemEInvalidQueryType);
 }
 
 TEST_F(FixtureMachineTest, NextReportsTheEndWithWbemSFalse) {
@@ -201,7 +206,8 @@ TEST_F(FixtureMachineTest, RootOnlyDmiValuesAreAFailedGetNotANull) {
     fs::permissions(dmi / "product_uuid", fs::perms::owner_read);
     fs::remove(dmi / "product_name");
     for (const fs::path& dir : {root / "sys", root / "sys/class", root / "sys/class/dmi", dmi}) {
-        fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
     }
     const Machine m = machine();
     EXPECT_TRUE(holdsForNormalUser([&] {
@@ -250,7 +256,8 @@ Refreshed makeRefresher(Runtime& runtime) {
     return r;
 }
 
-ComPtr<ObjectAccess> addPath(ConfigureRefresher& configure, Services* ns, std::u16string_view path) {
+ComPtr<ObjectAccess> addPath(ConfigureRefresher& configure, Services* ns,
+                             std::u16string_view path) {
     ComPtr<ClassObject> object;
     EXPECT_EQ(configure.AddObjectByPath(ns, path, 0, nullptr, object.put(), nullptr), kSOk);
     ComPtr<ObjectAccess> access;
@@ -310,7 +317,8 @@ TEST_F(FixtureMachineTest, MonitorCountersFromProcAndStatvfs) {
     ASSERT_TRUE(disk && total);
 
     ASSERT_EQ(r.refresher->Refresh(0), kSOk);
-    EXPECT_THAT(enumValues(*memory, u"AvailableMBytes"), ElementsAre(std::pair{"<failed 0x80041002>", 8192u}));
+    EXPECT_THAT(enumValues(*memory, u"AvailableMBytes"),
+                ElementsAre(std::pair{"<failed 0x80041002>", 8192u}));
     // Fixed disks only: (100 GiB + 256 MiB + 1 TiB) of (512 GiB + 512 MiB + 1 TiB).
     EXPECT_EQ(readDword(*disk, u"FreeMegabytes"), (100u + 1024u) * 1024u + 256u);
     EXPECT_EQ(readDword(*disk, u"PercentFreeSpace"), 73u);
@@ -333,7 +341,8 @@ TEST_F(FixtureMachineTest, MonitorCountersFromProcAndStatvfs) {
                             P{"6", 0}, P{"7", 40}, P{"_Total", 49}));
     EXPECT_EQ(readDword(*total, u"PercentIdleTime"), 51u);
     EXPECT_EQ(readDword(*total, u"PercentProcessorTime"), 49u);
-    EXPECT_THAT(enumValues(*memory, u"AvailableMBytes"), ElementsAre(std::pair{"<failed 0x80041002>", 1023u}));
+    EXPECT_THAT(enumValues(*memory, u"AvailableMBytes"),
+                ElementsAre(std::pair{"<failed 0x80041002>", 1023u}));
 }
 
 TEST_F(FixtureMachineTest, RefresherRejectsUnknownPathsClassesAndNamespaces) {
@@ -352,18 +361,20 @@ TEST_F(FixtureMachineTest, RefresherRejectsUnknownPathsClassesAndNamespaces) {
              Case{u"Win32_PerfFormattedData_PerfOS_Processor", kWbemEInvalidObjectPath},
          }) {
         ComPtr<ClassObject> object;
-        EXPECT_EQ(r.configure->AddObjectByPath(wmi.ns.get(), c.path, 0, nullptr, object.put(),
-                                               nullptr),
-                  c.expected)
+        EXPECT_EQ(
+            r.configure->AddObjectByPath(wmi.ns.get(), c.path, 0, nullptr, object.put(), nullptr),
+            c.expected)
             << testing::narrow(c.path);
         EXPECT_EQ(bool(object), succeeded(c.expected));
     }
     ComPtr<HiPerfEnum> hiPerfEnum;
-    EXPECT_EQ(r.configure->AddEnum(wmi.ns.get(), u"Win32_Fan", 0, nullptr, hiPerfEnum.put(), nullptr),
-              kWbemEInvalidClass);
+    EXPECT_EQ(
+        r.configure->AddEnum(wmi.ns.get(), u"Win32_Fan", 0, nullptr, hiPerfEnum.put(), nullptr),
+        kWbemEInvalidClass);
     ComPtr<ClassObject> object;
-    EXPECT_EQ(r.configure->AddObjectByPath(nullptr, kProcessorTotal, 0, nullptr, object.put(), nullptr),
-              kWbemEInvalidParameter);
+    EXPECT_EQ(
+        r.configure->AddObjectByPath(nullptr, kProcessorTotal, 0, nullptr, object.put(), nullptr),
+        kWbemEInvalidParameter);
 
     auto total = addPath(*r.configure, wmi.ns.get(), kProcessorTotal);
     ASSERT_TRUE(total);
@@ -377,33 +388,35 @@ TEST_F(FixtureMachineTest, RefresherRejectsUnknownPathsClassesAndNamespaces) {
 TEST_F(FixtureMachineTest, RuntimeKeepsComsPerThreadAndProcessRules) {
     auto runtime = makeLinuxRuntime(machine());
     Unknown* object = nullptr;
-    EXPECT_EQ(runtime->CoCreateInstance(kClsidWbemLocator, nullptr, kClsctxAll, kIidWbemLocator,
-                                        &object),
-              kCoENotInitialized);
-    EXPECT_EQ(runtime->CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr),
-              kCoENotInitialized);
+    EXPECT_EQ(
+        runtime->CoCreateInstance(kClsidWbemLocator, nullptr, kClsctxAll, kIidWbemLocator, &object),
+        kCoENotInitialized);
+    EXPECT_EQ(
+        runtime->CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr),
+        kCoENotInitialized);
 
     EXPECT_EQ(runtime->CoInitializeEx(nullptr, kCoinitApartmentThreaded), kSOk);
     EXPECT_EQ(runtime->CoInitializeEx(nullptr, kCoinitApartmentThreaded), kSFalse);
     EXPECT_EQ(runtime->CoInitializeEx(nullptr, 0 /* multithreaded */), kRpcEChangedMode);
-    EXPECT_EQ(runtime->CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr),
-              kSOk);
+    EXPECT_EQ(
+        runtime->CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr),
+        kSOk);
 
     // Another thread initialises for itself; security is already set.
     std::thread([&] {
         EXPECT_EQ(runtime->CoInitializeEx(nullptr, kCoinitApartmentThreaded), kSOk);
-        EXPECT_EQ(runtime->CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0,
-                                                nullptr),
-                  kRpcETooLate);
+        EXPECT_EQ(
+            runtime->CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr),
+            kRpcETooLate);
         runtime->CoUninitialize();
     }).join();
 
     EXPECT_EQ(runtime->CoCreateInstance(kClsidWbemLocator, nullptr, kClsctxAll,
                                         kIidWbemConfigureRefresher, &object),
               kENoInterface);
-    EXPECT_EQ(runtime->CoCreateInstance(Guid{1, 2, 3, {}}, nullptr, kClsctxAll, kIidWbemLocator,
-                                        &object),
-              kRegdbEClassNotReg);
+    EXPECT_EQ(
+        runtime->CoCreateInstance(Guid{1, 2, 3, {}}, nullptr, kClsctxAll, kIidWbemLocator, &object),
+        kRegdbEClassNotReg);
     ComPtr<Locator> locator;
     ASSERT_EQ(createInstance(*runtime, kClsidWbemLocator, kIidWbemLocator, locator), kSOk);
     ComPtr<Services> ns;
@@ -418,9 +431,9 @@ TEST_F(FixtureMachineTest, RuntimeKeepsComsPerThreadAndProcessRules) {
     EXPECT_EQ(runtime->CoInitializeEx(nullptr, kCoinitApartmentThreaded), kSFalse);
     runtime->CoUninitialize();
     runtime->CoUninitialize();
-    EXPECT_EQ(runtime->CoCreateInstance(kClsidWbemLocator, nullptr, kClsctxAll, kIidWbemLocator,
-                                        &object),
-              kCoENotInitialized);
+    EXPECT_EQ(
+        runtime->CoCreateInstance(kClsidWbemLocator, nullptr, kClsctxAll, kIidWbemLocator, &object),
+        kCoENotInitialized);
 }
 
 // --- This machine ---
@@ -491,7 +504,8 @@ TEST(WbemLinuxMachine, MonitorShapesOnThisMachine) {
         std::ifstream in("/proc/stat");
         std::string line;
         long count = 0;
-        while (std::getline(in, line)) count += line.starts_with("cpu") && !line.starts_with("cpu ");
+        while (std::getline(in, line))
+            count += line.starts_with("cpu") && !line.starts_with("cpu ");
         return count;
     }();
     const auto idle = enumValues(*processors, u"PercentIdleTime");

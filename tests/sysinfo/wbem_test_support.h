@@ -31,14 +31,14 @@ inline std::string describeGet(ClassObject& object, std::u16string_view property
     const HRESULT hr = object.Get(property, 0, &value, nullptr, nullptr);
     if (failed(hr)) return "<failed " + hexResult(hr) + ">";
     switch (value.type) {
-    case Variant::Type::String:
-        return narrow(value.text);
-    case Variant::Type::Null:
-        return "<null>";
-    case Variant::Type::Other:
-        return "<other>";
-    case Variant::Type::Empty:
-        break;
+        case Variant::Type::String:
+            return narrow(value.text);
+        case Variant::Type::Null:
+            return "<null>";
+        case Variant::Type::Other:
+            return "<other>";
+        case Variant::Type::Empty:
+            break;
     }
     return "<empty>";
 }
@@ -46,7 +46,8 @@ inline std::string describeGet(ClassObject& object, std::u16string_view property
 // Runs the query the way the inventory does (one object per Next) and
 // describes `property` of every instance.
 inline std::vector<std::string> queryValues(Services& ns, std::u16string_view query,
-                                            std::u16string_view property, HRESULT* execResult = nullptr) {
+                                            std::u16string_view property,
+                                            HRESULT* execResult = nullptr) {
     ComPtr<Enumerator> enumerator;
     const HRESULT hr = ns.ExecQuery(u"WQL", query, kWbemFlagForwardOnlyReturnImmediately, nullptr,
                                     enumerator.put());

@@ -28,7 +28,9 @@ bool isDecimal(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool isFailure(const std::string& text) { return text.starts_with("<failed "); }
+bool isFailure(const std::string& text) {
+    return text.starts_with("<failed ");
+}
 
 TEST(WbemWindows, VariantsBecomeStringsOnlyForNonNullBstrs) {
     windows_backend::VariantValue text;
@@ -67,16 +69,14 @@ TEST(WbemWindows, InitialisationFollowsComRules) {
         EXPECT_EQ(rt.CoInitializeEx(nullptr, kCoinitApartmentThreaded), kSOk);
         EXPECT_EQ(rt.CoInitializeEx(nullptr, kCoinitApartmentThreaded), kSFalse);
         EXPECT_EQ(rt.CoInitializeEx(nullptr, 0 /* multithreaded */), kRpcEChangedMode);
-        const HRESULT first = rt.CoInitializeSecurity(nullptr, -1, nullptr, nullptr,
-                                                      kRpcCAuthnLevelDefault,
-                                                      kRpcCImpLevelImpersonate, nullptr, kEoacNone,
-                                                      nullptr);
+        const HRESULT first =
+            rt.CoInitializeSecurity(nullptr, -1, nullptr, nullptr, kRpcCAuthnLevelDefault,
+                                    kRpcCImpLevelImpersonate, nullptr, kEoacNone, nullptr);
         EXPECT_TRUE(first == kSOk || first == kRpcETooLate) << testing::hexResult(first);
         // Windows refuses a second call; Wine accepts it.
-        const HRESULT second = rt.CoInitializeSecurity(nullptr, -1, nullptr, nullptr,
-                                                       kRpcCAuthnLevelDefault,
-                                                       kRpcCImpLevelImpersonate, nullptr,
-                                                       kEoacNone, nullptr);
+        const HRESULT second =
+            rt.CoInitializeSecurity(nullptr, -1, nullptr, nullptr, kRpcCAuthnLevelDefault,
+                                    kRpcCImpLevelImpersonate, nullptr, kEoacNone, nullptr);
         EXPECT_EQ(second, underWine() ? kSOk : kRpcETooLate) << testing::hexResult(second);
         rt.CoUninitialize();
         rt.CoUninitialize();
@@ -132,22 +132,24 @@ TEST(WbemWindows, InventoryQueriesAnswerWithTheExpectedShapes) {
             const auto values = queryValues(*wmi.ns, row.query, row.property);
             EXPECT_FALSE(values.empty()) << testing::narrow(row.query);
             for (const auto& v : values) {
-                EXPECT_TRUE(isDecimal(v) || isFailure(v)) << testing::narrow(row.query) << ": " << v;
+                EXPECT_TRUE(isDecimal(v) || isFailure(v))
+                    << testing::narrow(row.query) << ": " << v;
             }
         }
         // Wine's adapters have no NetEnabled: the enabled-adapter row finds
         // nothing, whether Wine rejects the query or matches no instance.
         HRESULT hr = kSOk;
         const auto enabled = queryValues(
-            *wmi.ns, u"SELECT * FROM Win32_NetworkAdapter WHERE PhysicalAdapter=true AND NetEnabled=true",
+            *wmi.ns,
+            u"SELECT * FROM Win32_NetworkAdapter WHERE PhysicalAdapter=true AND NetEnabled=true",
             u"Name", &hr);
         if (underWine()) {
             EXPECT_TRUE(enabled.empty()) << enabled.size() << " " << testing::hexResult(hr);
         }
 
         ComPtr<Enumerator> enumerator;
-        EXPECT_TRUE(failed(wmi.ns->ExecQuery(u"WQL", u"SELECT FROM WHERE", 0x30, nullptr,
-                                             enumerator.put())));
+        EXPECT_TRUE(failed(
+            wmi.ns->ExecQuery(u"WQL", u"SELECT FROM WHERE", 0x30, nullptr, enumerator.put())));
         EXPECT_FALSE(enumerator);
     });
 }
@@ -158,7 +160,8 @@ TEST(WbemWindows, RefresherIsMissingOnWineOrAnswersBothInterfaces) {
         ASSERT_TRUE(succeeded(rt.CoInitializeEx(nullptr, kCoinitApartmentThreaded)));
         {
             ComPtr<Refresher> refresher;
-            const HRESULT hr = createInstance(rt, kClsidWbemRefresher, kIidWbemRefresher, refresher);
+            const HRESULT hr =
+                createInstance(rt, kClsidWbemRefresher, kIidWbemRefresher, refresher);
             if (underWine()) {
                 EXPECT_EQ(hr, kRegdbEClassNotReg);
                 EXPECT_FALSE(refresher);

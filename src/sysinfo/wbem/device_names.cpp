@@ -41,8 +41,8 @@ std::optional<std::string> firstDatabase(const std::string& root,
 
 }  // namespace
 
-std::optional<std::string> lookupDeviceName(const std::string& databasePath,
-                                            std::uint32_t vendor, std::uint32_t device) {
+std::optional<std::string> lookupDeviceName(const std::string& databasePath, std::uint32_t vendor,
+                                            std::uint32_t device) {
     std::ifstream in(databasePath);
     if (!in) return std::nullopt;
     std::string line;
@@ -77,9 +77,9 @@ std::optional<std::string> sysfsDeviceName(const std::string& root, const std::s
         if (usbVendor && usbProduct) {
             const auto v = parseHex(*usbVendor);
             const auto p = parseHex(*usbProduct);
-            const auto db = firstDatabase(root, {"/var/lib/usbutils/usb.ids",
-                                                 "/usr/share/misc/usb.ids",
-                                                 "/usr/share/hwdata/usb.ids"});
+            const auto db =
+                firstDatabase(root, {"/var/lib/usbutils/usb.ids", "/usr/share/misc/usb.ids",
+                                     "/usr/share/hwdata/usb.ids"});
             if (!v || !p || !db) return std::nullopt;
             return lookupDeviceName(*db, std::uint32_t(*v), std::uint32_t(*p));
         }

@@ -13,8 +13,8 @@ namespace pelora::sysinfo::wbem::linux_backend {
 // "<vendor name> <device name>" for the ids in an id database of the
 // pci.ids/usb.ids format; only the vendor name when the device is not listed;
 // nullopt when the vendor is not listed or the file is missing.
-std::optional<std::string> lookupDeviceName(const std::string& databasePath,
-                                            std::uint32_t vendor, std::uint32_t device);
+std::optional<std::string> lookupDeviceName(const std::string& databasePath, std::uint32_t vendor,
+                                            std::uint32_t device);
 
 // The name of the device behind a sysfs device directory: walks up from it
 // to the first PCI function or USB device and looks its ids up in the

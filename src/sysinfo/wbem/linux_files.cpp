@@ -1,9 +1,10 @@
 #include "sysinfo/wbem/linux_files.h"
 
-#include <cerrno>
-#include <charconv>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 
 namespace pelora::sysinfo::wbem::linux_backend {
 

@@ -6,16 +6,16 @@ namespace pelora::sysinfo::wbem::linux_backend {
 
 std::u16string PropertyValue::conditionText() const {
     switch (kind) {
-    case Kind::String:
-        return text;
-    case Kind::Boolean:
-        return number ? u"TRUE" : u"FALSE";
-    case Kind::Uint32: {
-        const std::string digits = std::to_string(number);
-        return std::u16string(digits.begin(), digits.end());
-    }
-    case Kind::Unavailable:
-        break;
+        case Kind::String:
+            return text;
+        case Kind::Boolean:
+            return number ? u"TRUE" : u"FALSE";
+        case Kind::Uint32: {
+            const std::string digits = std::to_string(number);
+            return std::u16string(digits.begin(), digits.end());
+        }
+        case Kind::Unavailable:
+            break;
     }
     return {};
 }

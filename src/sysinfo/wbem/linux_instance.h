@@ -18,8 +18,8 @@ namespace pelora::sysinfo::wbem::linux_backend {
 struct PropertyValue {
     enum class Kind { String, Boolean, Uint32, Unavailable };
     Kind kind = Kind::Unavailable;
-    std::u16string text;           // String
-    std::uint32_t number = 0;      // Uint32; Boolean as 0/1
+    std::u16string text;               // String
+    std::uint32_t number = 0;          // Uint32; Boolean as 0/1
     HRESULT failure = kWbemENotFound;  // Unavailable: what Get returns
     std::int32_t cimType = kCimString;
 

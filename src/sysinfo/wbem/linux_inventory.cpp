@@ -13,9 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string u16(std::string_view text) { return utf8ToUtf16(text); }
+std::u16string u16(std::string_view text) {
+    return utf8ToUtf16(text);
+}
 
-std::u16string decimal(std::uint64_t n) { return u16(std::to_string(n)); }
+std::u16string decimal(std::uint64_t n) {
+    return u16(std::to_string(n));
+}
 
 // A file-backed string property. Root-only DMI files (serial number, UUID)
 // are unreadable for a normal user: Get then fails with WBEM_E_ACCESS_DENIED
@@ -24,12 +28,12 @@ std::u16string decimal(std::uint64_t n) { return u16(std::to_string(n)); }
 PropertyValue fileProperty(const std::string& path) {
     FileText file = readTextFile(path);
     switch (file.status) {
-    case FileText::Status::Ok:
-        return PropertyValue::string(u16(file.text));
-    case FileText::Status::Denied:
-        return PropertyValue::unavailable(kWbemEAccessDenied);
-    case FileText::Status::Missing:
-        break;
+        case FileText::Status::Ok:
+            return PropertyValue::string(u16(file.text));
+        case FileText::Status::Denied:
+            return PropertyValue::unavailable(kWbemEAccessDenied);
+        case FileText::Status::Missing:
+            break;
     }
     return PropertyValue::unavailable(kWbemENotFound);
 }
@@ -254,8 +258,8 @@ std::vector<Instance> networkAdapters(const Machine& m) {
         const auto operstate = readTrimmed((entry / "operstate").string());
         Instance adapter;
         adapter
-            .add(u"Name", PropertyValue::string(u16(
-                              physical ? deviceNameOr(m, entry, interfaceName) : interfaceName)))
+            .add(u"Name", PropertyValue::string(u16(physical ? deviceNameOr(m, entry, interfaceName)
+                                                             : interfaceName)))
             .add(u"NetConnectionID", PropertyValue::string(u16(interfaceName)))
             .add(u"PhysicalAdapter", PropertyValue::boolean(physical))
             .add(u"NetEnabled", PropertyValue::boolean(operstate && *operstate == "up"));
@@ -286,7 +290,9 @@ std::vector<Instance> logicalDisks(const Machine& m) {
     const auto mounts = readTrimmed(m.path("/proc/self/mounts"));
     if (!mounts) return {};
     std::vector<Instance> result;
-    const auto removable = [&](std::string_view name) { return blockDeviceRemovable(m.root, name); };
+    const auto removable = [&](std::string_view name) {
+        return blockDeviceRemovable(m.root, name);
+    };
     for (const auto& disk : parseMounts(*mounts, removable)) {
         const auto space = m.statFs(disk.mountPoint);
         const auto bytes = [&](std::uint64_t FsSpace::*field) {

@@ -105,8 +105,8 @@ class LinuxServices final : public RefCounted<Services> {
 public:
     explicit LinuxServices(std::shared_ptr<const Machine> machine) : _machine(std::move(machine)) {}
 
-    HRESULT ExecQuery(std::u16string_view language, std::u16string_view query, std::int32_t,
-                      void*, Enumerator** out) override {
+    HRESULT ExecQuery(std::u16string_view language, std::u16string_view query, std::int32_t, void*,
+                      Enumerator** out) override {
         if (!out) return kWbemEInvalidParameter;
         *out = nullptr;
         if (!equalsIgnoringCase(language, u"WQL")) return kWbemEInvalidQueryType;
@@ -255,23 +255,30 @@ public:
         std::optional<std::uint32_t> read;
         const PerfCounters& c = _state->counters;
         switch (_class) {
-        case PerfClass::Memory:
-            if (handle == kAvailableMBytes) read = c.availableMBytes();
-            else return kWbemEInvalidParameter;
-            break;
-        case PerfClass::Disk:
-            if (handle == kPercentFreeSpace) read = c.diskPercentFreeSpace();
-            else if (handle == kFreeMegabytes) read = c.diskFreeMegabytes();
-            else return kWbemEInvalidParameter;
-            break;
-        case PerfClass::Processor: {
-            if (handle != kPercentIdleTime && handle != kPercentProcessorTime) {
-                return kWbemEInvalidParameter;
+            case PerfClass::Memory:
+                if (handle == kAvailableMBytes)
+                    read = c.availableMBytes();
+                else
+                    return kWbemEInvalidParameter;
+                break;
+            case PerfClass::Disk:
+                if (handle == kPercentFreeSpace)
+                    read = c.diskPercentFreeSpace();
+                else if (handle == kFreeMegabytes)
+                    read = c.diskFreeMegabytes();
+                else
+                    return kWbemEInvalidParameter;
+                break;
+            case PerfClass::Processor: {
+                if (handle != kPercentIdleTime && handle != kPercentProcessorTime) {
+                    return kWbemEInvalidParameter;
+                }
+                const PerfCounters::Processor* p = processor();
+                if (p)
+                    read =
+                        handle == kPercentIdleTime ? p->percentIdleTime : p->percentProcessorTime;
+                break;
             }
-            const PerfCounters::Processor* p = processor();
-            if (p) read = handle == kPercentIdleTime ? p->percentIdleTime : p->percentProcessorTime;
-            break;
-        }
         }
         if (!read) return kWbemEFailed;
         *value = *read;
@@ -291,13 +298,13 @@ private:
     }
     std::optional<std::u16string_view> instanceName() const {
         switch (_class) {
-        case PerfClass::Memory:
-            return std::nullopt;
-        case PerfClass::Disk:
-            return u"_Total";
-        case PerfClass::Processor:
-            if (const auto* p = processor()) return std::u16string_view(p->name);
-            return std::nullopt;
+            case PerfClass::Memory:
+                return std::nullopt;
+            case PerfClass::Disk:
+                return u"_Total";
+            case PerfClass::Processor:
+                if (const auto* p = processor()) return std::u16string_view(p->name);
+                return std::nullopt;
         }
         return std::nullopt;
     }
@@ -319,9 +326,8 @@ public:
     HRESULT GetObjects(std::int32_t, std::uint32_t room, ObjectAccess** objects,
                        std::uint32_t* returned) override {
         if (!returned) return kWbemEInvalidParameter;
-        const std::size_t count = _class == PerfClass::Processor
-                                      ? _state->counters.processors().size()
-                                      : 1;
+        const std::size_t count =
+            _class == PerfClass::Processor ? _state->counters.processors().size() : 1;
         *returned = std::uint32_t(count);
         if (room < count) return kWbemEBufferTooSmall;
         if (count > 0 && !objects) return kWbemEInvalidParameter;
@@ -370,17 +376,17 @@ std::optional<ObjectPath> parseObjectPath(std::u16string_view path) {
 
 bool validInstance(PerfClass c, const std::optional<std::u16string>& name) {
     switch (c) {
-    case PerfClass::Memory:
-        return !name;
-    case PerfClass::Disk:
-        return name == u"_Total";
-    case PerfClass::Processor:
-        if (!name || name->empty()) return false;
-        if (*name == u"_Total") return true;
-        for (char16_t ch : *name) {
-            if (ch < u'0' || ch > u'9') return false;
-        }
-        return true;
+        case PerfClass::Memory:
+            return !name;
+        case PerfClass::Disk:
+            return name == u"_Total";
+        case PerfClass::Processor:
+            if (!name || name->empty()) return false;
+            if (*name == u"_Total") return true;
+            for (char16_t ch : *name) {
+                if (ch < u'0' || ch > u'9') return false;
+            }
+            return true;
     }
     return false;
 }
@@ -458,6 +464,8 @@ Unknown* newRefresher(const Guid& iid) {
     return out;
 }
 
-bool isServices(Unknown* object) { return dynamic_cast<LinuxServices*>(object) != nullptr; }
+bool isServices(Unknown* object) {
+    return dynamic_cast<LinuxServices*>(object) != nullptr;
+}
 
 }  // namespace pelora::sysinfo::wbem::linux_backend

@@ -1,11 +1,12 @@
 #include "sysinfo/wbem/linux_perf.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 
 #include "sysinfo/wbem/linux_files.h"
 
@@ -15,7 +16,9 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-std::uint32_t clampToUint32(std::uint64_t v) { return std::uint32_t(std::min<std::uint64_t>(v, UINT32_MAX)); }
+std::uint32_t clampToUint32(std::uint64_t v) {
+    return std::uint32_t(std::min<std::uint64_t>(v, UINT32_MAX));
+}
 
 // Reads the unsigned number at the start of `text` (after blanks) and moves
 // past it; 0 when there is none.
@@ -71,8 +74,8 @@ std::optional<std::string_view> ProcFile::read() {
     std::size_t length = 0;
     for (;;) {
         if (length == _buffer.size()) _buffer.resize(_buffer.size() * 2);
-        const ssize_t n = ::pread(_fd, _buffer.data() + length, _buffer.size() - length,
-                                  off_t(length));
+        const ssize_t n =
+            ::pread(_fd, _buffer.data() + length, _buffer.size() - length, off_t(length));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;
@@ -169,7 +172,8 @@ void PerfCounters::refreshProcessors() {
         _raw.push_back({number, fields[3] + fields[4], total});
     }
     // The "cpu" line of all processors comes first; WMI lists "_Total" last.
-    if (!_raw.empty() && _raw.front().number < 0) std::rotate(_raw.begin(), _raw.begin() + 1, _raw.end());
+    if (!_raw.empty() && _raw.front().number < 0)
+        std::rotate(_raw.begin(), _raw.begin() + 1, _raw.end());
 
     bool sameSet = _raw.size() == _processors.size();
     for (std::size_t i = 0; sameSet && i < _raw.size(); ++i) {

@@ -1,8 +1,9 @@
 #include "sysinfo/wbem/mounts.h"
 
+#include <sys/statvfs.h>
+
 #include <array>
 #include <filesystem>
-#include <sys/statvfs.h>
 
 #include "sysinfo/wbem/linux_files.h"
 

@@ -14,7 +14,8 @@ namespace windows_backend {
 Variant toVariant(const VARIANT& v) {
     if (V_VT(&v) == VT_BSTR && V_BSTR(&v) != nullptr) {
         const BSTR s = V_BSTR(&v);
-        return Variant::string(std::u16string(reinterpret_cast<const char16_t*>(s), ::SysStringLen(s)));
+        return Variant::string(
+            std::u16string(reinterpret_cast<const char16_t*>(s), ::SysStringLen(s)));
     }
     if (V_VT(&v) == VT_NULL) return Variant::null();
     return Variant::other();
@@ -22,7 +23,9 @@ Variant toVariant(const VARIANT& v) {
 
 namespace {
 
-HRESULT result(::HRESULT hr) { return static_cast<HRESULT>(hr); }
+HRESULT result(::HRESULT hr) {
+    return static_cast<HRESULT>(hr);
+}
 
 inline constexpr HRESULT kClassENoAggregation = hresult(0x80040110);
 
@@ -277,8 +280,8 @@ public:
         if (!services || context) return kWbemEInvalidParameter;
         ComRef<IWbemHiPerfEnum> enumerator;
         LONG enumId = 0;
-        const HRESULT hr = result(real()->AddEnum(services, wide(className).c_str(), flags,
-                                                  nullptr, enumerator.put(), &enumId));
+        const HRESULT hr = result(real()->AddEnum(services, wide(className).c_str(), flags, nullptr,
+                                                  enumerator.put(), &enumId));
         if (succeeded(hr) && enumerator) {
             *hiPerfEnum = new WinHiPerfEnum(std::move(enumerator));
             if (id) *id = enumId;
@@ -344,8 +347,8 @@ public:
     }
     HRESULT CoInitializeSecurity(void* securityDescriptor, std::int32_t authServiceCount,
                                  void* authServices, void* reserved1, std::uint32_t authnLevel,
-                                 std::uint32_t impLevel, void* authList,
-                                 std::uint32_t capabilities, void* reserved3) override {
+                                 std::uint32_t impLevel, void* authList, std::uint32_t capabilities,
+                                 void* reserved3) override {
         return result(::CoInitializeSecurity(
             static_cast<PSECURITY_DESCRIPTOR>(securityDescriptor), authServiceCount,
             static_cast<SOLE_AUTHENTICATION_SERVICE*>(authServices), reserved1, authnLevel,

@@ -93,7 +93,9 @@ private:
 Variant toVariant(const VARIANT& v);
 
 // A null-terminated wide copy for the LPCWSTR parameters.
-inline std::wstring wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+inline std::wstring wide(std::u16string_view text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 inline GUID toGuid(const Guid& g) {
     GUID out;
