@@ -40,6 +40,8 @@
 // - A provider function that throws leaves the provider in error: reading or
 //   watching it rethrows. Listeners are not called for a failed build, but
 //   watchers are rebuilt (and so see the error).
+// - Listeners and provider functions run inside the container's bookkeeping:
+//   a listener must not throw (the failure would end the program).
 namespace pelora::core {
 
 class ProviderContainer;
@@ -375,7 +377,9 @@ private:
 // A provider function's access to the container. watch() subscribes the
 // provider to another one, listen() attaches a handler that lives until the
 // provider is rebuilt or disposed, onDispose() registers clean-up for the
-// current value.
+// current value. A Ref lives as long as its provider's state in the container:
+// callbacks that may outlive the value must not keep it (use onDispose to
+// detach them).
 class Ref {
 public:
     explicit Ref(detail::ElementBase& element) : _element(element) {}

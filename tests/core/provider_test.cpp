@@ -182,10 +182,12 @@ TEST_F(ProviderTest, AProviderReachedAlongTwoPathsRebuildsOnceWithFreshValues) {
     int rootValue = 1;
     const auto root = Provider<int>("root", [&](Ref&) { return rootValue; });
     const auto twice = Provider<int>("twice", [&](Ref& ref) { return 2 * ref.watch(root); });
-    const auto plusTwice = Provider<int>("plusTwice", [&](Ref& ref) { return ref.watch(root) + ref.watch(twice); });
+    const auto quad = Provider<int>("quad", [&](Ref& ref) { return 2 * ref.watch(twice); });
     Log builds;
     const auto top = Provider<int>("top", [&](Ref& ref) {
-        auto v = ref.watch(plusTwice) * 10 + ref.watch(root);
+        // top hears of root's change first, while quad only goes stale once
+        // twice has rebuilt: rebuilding in notification order would mix old and new.
+        auto v = ref.watch(root) + ref.watch(quad) * 10;
         builds.push_back(std::to_string(v));
         return v;
     });
@@ -193,7 +195,7 @@ TEST_F(ProviderTest, AProviderReachedAlongTwoPathsRebuildsOnceWithFreshValues) {
     auto sub = container.watch(top, [](const int&) {});
     rootValue = 2;
     container.refresh(root);
-    EXPECT_EQ(builds, (Log{"31", "62"})) << "no rebuild that saw a stale mix of old and new";
+    EXPECT_EQ(builds, (Log{"41", "82"}));
 }
 
 TEST_F(ProviderTest, SelectRebuildsAndNotifiesOnlyWhenTheSelectedPartChanges) {
