@@ -81,7 +81,7 @@ void PortalSystemTheme::preloadAccentColor() {
         return;
     }
     _bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"),
-                 this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                 this, SLOT(onSettingChanged(QDBusMessage)));
     readSetting(kAccentColorKey);
     readSetting(kColorSchemeKey);
 }
@@ -104,13 +104,14 @@ void PortalSystemTheme::readSetting(const QString& key) {
             });
 }
 
-void PortalSystemTheme::onSettingChanged(const QString& nameSpace, const QString& key,
-                                         const QDBusVariant& value) {
-    if (nameSpace != kAppearance) return;
+void PortalSystemTheme::onSettingChanged(const QDBusMessage& signal) {
+    const QList<QVariant> args = signal.arguments();
+    if (args.size() != 3 || args[0].toString() != kAppearance) return;
+    const QString key = args[1].toString();
     if (key == kAccentColorKey)
-        takeAccent(accentFrom(unwrap(value.variant())));
+        takeAccent(accentFrom(unwrap(args[2])));
     else if (key == kColorSchemeKey)
-        takeColorScheme(darkFrom(unwrap(value.variant())));
+        takeColorScheme(darkFrom(unwrap(args[2])));
 }
 
 void PortalSystemTheme::takeAccent(std::optional<Argb> accent) {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 #include "platform/change_handlers.h"
@@ -29,7 +29,9 @@ public:
     }
 
 private slots:
-    void onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    // SettingChanged(namespace, key, value). Taken as the whole message: QtDBus
+    // does not connect a signal with a variant argument to a typed slot.
+    void onSettingChanged(const QDBusMessage& signal);
 
 private:
     void readSetting(const QString& key);

@@ -13,7 +13,7 @@ namespace pelora::test {
 // rethrows its exception. QCoro::waitFor() of QCoro 0.8 never returns when the
 // task throws, so tests of failure paths use this instead.
 template <typename T>
-T waitFor(QCoro::Task<T> task) {
+T waitForTask(QCoro::Task<T> task) {
     QEventLoop loop;
     bool done = false;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;

@@ -25,7 +25,7 @@ const QString kSecret = QStringLiteral("s3cr3t-refresh-token-6f1c");
 
 template <typename T>
 T await(QCoro::Task<T> task) {
-    return test::waitFor(std::move(task));
+    return test::waitForTask(std::move(task));
 }
 
 class SecureStoreTest : public ::testing::Test {
