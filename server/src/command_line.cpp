@@ -79,6 +79,13 @@ int serve(const std::vector<std::string>& args, std::ostream& out) {
     const std::filesystem::path cert = options.get("cert").value_or(certs.serverCert.string());
     const std::filesystem::path key = options.get("key").value_or(certs.serverKey.string());
 
+    for (const auto& file : {cert, key}) {
+        if (!std::filesystem::exists(file)) {
+            throw std::runtime_error("no " + file.string() + "; run \"pelora-account-service init-dev --data-dir " +
+                                     config.dataDir.string() + "\" first, or pass --cert and --key");
+        }
+    }
+
     // Signals are taken by sigwait below, so block them before any server thread starts.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
