@@ -116,6 +116,9 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions options) {
 
 QCoro::Task<HttpResponse> HttpClient::send(RequestOptions options) {
     QNetworkRequest request(options.uri());
+    // HTTP/1.1 like the service speaks; the time-out phases are read from its
+    // connection signals.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const auto& [name, value] : options.headers.fields()) request.setRawHeader(name.toUtf8(), value.toUtf8());
     // No request has a body. An empty POST still states its length, or the
     // server would wait for a body until the connection closes.

@@ -80,6 +80,41 @@ TEST_F(RequestShapeTest, OperationHeaderReplacesDefaultOfAnyCase) {
     EXPECT_EQ(r.header("refresh_token"), "given");
 }
 
+class ChainTest : public ClientFixture {};
+
+// A stage in front of the configured ones that answers or fails every request.
+class ShortCircuitStage : public Interceptor {
+public:
+    explicit ShortCircuitStage(bool answer) : _answer(answer) {}
+    QCoro::Task<RequestDecision> onRequest(RequestOptions options) override {
+        if (!_answer)
+            co_return RequestDecision::reject(HttpError(HttpError::Kind::Other, options, QString("refused by a stage")));
+        HttpResponse response;
+        response.statusCode = 200;
+        response.data = QJsonObject{{"code", 20000}, {"msg", "from a stage"}};
+        response.requestOptions = options;
+        co_return RequestDecision::resolve(std::move(response));
+    }
+
+private:
+    bool _answer;
+};
+
+TEST_F(ChainTest, AStageCanAnswerOrFailARequestBeforeItIsSent) {
+    server->start();
+    configure(server->baseUrl());
+    UserService users(client, server->baseUrl());
+
+    client->interceptors().insert(client->interceptors().begin(), std::make_shared<ShortCircuitStage>(true));
+    EXPECT_EQ(runTask(users.sendPasswordResetEmail("e")).msg, "from a stage");
+
+    client->interceptors().front() = std::make_shared<ShortCircuitStage>(false);
+    const auto error = runTaskExpectingError<HttpError>(users.sendPasswordResetEmail("e"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "refused by a stage");
+    EXPECT_TRUE(server->requests().empty());
+}
+
 class EnvelopeOverWireTest : public ClientFixture {};
 
 TEST_F(EnvelopeOverWireTest, DecodesOrFailsWithATypeError) {
