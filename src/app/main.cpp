@@ -22,7 +22,8 @@ Q_LOGGING_CATEGORY(lcStartup, "pelora.startup")
 using pelora::platform::SingleInstanceGuard;
 
 // Steps 3 to 5; runs on the event loop so that the backdrop service can be
-// awaited.
+// awaited. Window effects are supported on every system the app is built for
+// (Windows and Linux), so the certificate and backdrop steps always run.
 QCoro::Task<void> start(QQmlApplicationEngine& engine, SingleInstanceGuard& guard) {
     // Starts reading the accent colour in the background; the theme reads it
     // later. Not awaited: until it arrives the fallback colour holds.
