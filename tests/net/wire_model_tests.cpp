@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "net/device_service.h"
 #include "net/http_headers.h"
 #include "net/model/api_response.h"
 #include "net/model/decoding_error.h"
@@ -145,6 +146,17 @@ TEST(RequestOptionsTest, FormEncodesQueryInOrderAndCollapsesTheSeam) {
         options.queryParameters = c.query;
         EXPECT_EQ(options.uri().toEncoded(), QByteArray(c.expected)) << c.expected;
     }
+}
+
+TEST(WarrantyPathSegmentTest, AProductUuidGoesInUnchangedAnythingElseStaysOneSegment) {
+    const std::pair<QString, QString> cases[] = {
+        {"4C4C4544-0044-3510-8052-B4C04F564433", "4C4C4544-0044-3510-8052-B4C04F564433"},
+        {"", ""},
+        {"a/b?c#d", "a%2Fb%3Fc%23d"},
+        {"..", "%2E%2E"},
+        {"50% ", "50%25%20"},
+    };
+    for (const auto& [uuid, segment] : cases) EXPECT_EQ(warrantyPathSegment(uuid), segment) << uuid.toStdString();
 }
 
 TEST(HttpHeadersTest, OverlayReplacesCaseInsensitivelyAndKeepsOrder) {
