@@ -62,13 +62,15 @@ struct Run {
 
 // Each client thread keeps one connection and sends requests back to back.
 template <typename Request>
-Run hammer(int port, const std::filesystem::path& ca, int clients, double seconds, Request request) {
+Run hammer(int port, const std::filesystem::path& ca, int clients, double seconds,
+           Request request) {
     std::vector<std::vector<double>> latencies(clients);
     std::atomic<std::size_t> failures{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     const auto deadline = [&] {
-        return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+        return Steady::now() +
+               std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
     };
     Steady::time_point end;
     for (int c = 0; c < clients; ++c) {
@@ -93,15 +95,17 @@ Run hammer(int port, const std::filesystem::path& ca, int clients, double second
     Run run;
     run.seconds = msSince(start) / 1000.0;
     run.failures = failures;
-    for (auto& list : latencies) run.latenciesMs.insert(run.latenciesMs.end(), list.begin(), list.end());
+    for (auto& list : latencies)
+        run.latenciesMs.insert(run.latenciesMs.end(), list.begin(), list.end());
     run.requests = run.latenciesMs.size();
     return run;
 }
 
 void report(const char* what, const Run& run) {
-    std::printf("%-10s %6zu requests in %.1f s = %7.1f req/s, p50 %.1f ms, p99 %.1f ms, failures %zu\n",
-                what, run.requests, run.seconds, static_cast<double>(run.requests) / run.seconds,
-                percentile(run.latenciesMs, 0.5), percentile(run.latenciesMs, 0.99), run.failures);
+    std::printf(
+        "%-10s %6zu requests in %.1f s = %7.1f req/s, p50 %.1f ms, p99 %.1f ms, failures %zu\n",
+        what, run.requests, run.seconds, static_cast<double>(run.requests) / run.seconds,
+        percentile(run.latenciesMs, 0.5), percentile(run.latenciesMs, 0.99), run.failures);
 }
 
 long option(int argc, char** argv, const char* name, long fallback) {
@@ -119,8 +123,10 @@ int main(int argc, char** argv) {
     ServiceConfig config;
     config.argon2.opsLimit = static_cast<unsigned long long>(
         option(argc, argv, "--argon2-ops", static_cast<long>(config.argon2.opsLimit)));
-    config.argon2.memLimitBytes = static_cast<std::size_t>(
-        option(argc, argv, "--argon2-mem-kib", static_cast<long>(config.argon2.memLimitBytes >> 10))) << 10;
+    config.argon2.memLimitBytes =
+        static_cast<std::size_t>(option(argc, argv, "--argon2-mem-kib",
+                                        static_cast<long>(config.argon2.memLimitBytes >> 10)))
+        << 10;
     config.rateLimits = {1 << 30, 1 << 30, 60'000};
 
     std::printf("machine: %u hardware threads\n", std::thread::hardware_concurrency());
@@ -140,29 +146,40 @@ int main(int argc, char** argv) {
         SystemClock clock;
         AccountStore store(config.databaseFile());
         AccountService service(config, store, clock);
-        ApiServer server(config, service, certs.serverCert, certs.serverKey, [](const std::string&) {});
+        ApiServer server(config, service, certs.serverCert, certs.serverKey,
+                         [](const std::string&) {});
         const int port = server.bind("127.0.0.1", 0);
         server.start();
 
         for (int c = 0; c < clients; ++c) {
-            service.addAccount("bench" + std::to_string(c) + "@example.com", "bench", "bench-password");
+            service.addAccount("bench" + std::to_string(c) + "@example.com", "bench",
+                               "bench-password");
         }
         store.putWarranty("BENCH-UUID", "BENCH-SERIAL", WarrantyRecord{1'814'313'600'000, false});
-        const auto token = service.signIn("local", "bench0@example.com", "bench-password").accessToken;
+        const auto token =
+            service.signIn("local", "bench0@example.com", "bench-password").accessToken;
 
         std::printf("service: argon2id ops=%llu mem=%zu MiB, %d clients, %.0f s per run\n",
                     static_cast<unsigned long long>(config.argon2.opsLimit),
                     config.argon2.memLimitBytes >> 20, clients, seconds);
-        report("sign-in", hammer(port, certs.caCert, clients, seconds, [](httplib::SSLClient& client, int c) {
-                   const auto result = client.Post(
-                       ("/app/user/login?email=bench" + std::to_string(c) + "@example.com&password=bench-password").c_str());
-                   return result && result->status == 200 && result->body.find("20000") != std::string::npos;
+        report("sign-in",
+               hammer(port, certs.caCert, clients, seconds, [](httplib::SSLClient& client, int c) {
+                   const auto result =
+                       client.Post(("/app/user/login?email=bench" + std::to_string(c) +
+                                    "@example.com&password=bench-password")
+                                       .c_str());
+                   return result && result->status == 200 &&
+                          result->body.find("20000") != std::string::npos;
                }));
-        report("warranty", hammer(port, certs.caCert, clients, seconds, [&token](httplib::SSLClient& client, int) {
-                   const auto result = client.Get("/app/device/BENCH-UUID/warranty?serialNumber=BENCH-SERIAL",
-                                                  httplib::Headers{{"authorization", token}});
-                   return result && result->status == 200 && result->body.find("20000") != std::string::npos;
-               }));
+        report(
+            "warranty",
+            hammer(port, certs.caCert, clients, seconds, [&token](httplib::SSLClient& client, int) {
+                const auto result =
+                    client.Get("/app/device/BENCH-UUID/warranty?serialNumber=BENCH-SERIAL",
+                               httplib::Headers{{"authorization", token}});
+                return result && result->status == 200 &&
+                       result->body.find("20000") != std::string::npos;
+            }));
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -14,8 +14,9 @@ namespace {
 constexpr std::int64_t kPurgeIntervalMs = 60 * 60 * 1000;
 
 std::size_t utf8Length(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 std::string lowerAscii(std::string_view text) {
@@ -31,8 +32,7 @@ ApiError wrongCredentials() {
 
 }  // namespace
 
-AccountService::AccountService(const ServiceConfig& config, AccountStore& store,
-                               const Clock& clock)
+AccountService::AccountService(const ServiceConfig& config, AccountStore& store, const Clock& clock)
     : _config(config),
       _store(store),
       _clock(clock),
@@ -127,13 +127,15 @@ void AccountService::requestPasswordReset(std::string_view client, std::string_v
     mail.from = _config.mailFrom;
     mail.to = user->email;
     mail.subject = "Reset your Pelora password";
-    mail.body = "Hello " + user->nickname + ",\n\n"
-                "someone asked to reset the password of your Pelora account.\n"
-                "Your single-use reset code, valid for " + std::to_string(minutes) +
-                " minutes, is:\n\n    " + token +
-                "\n\nThe operator of this service sets a new password with:\n\n"
-                "    pelora-account-service reset-password --token <code> --password <new password>\n\n"
-                "If you did not ask for this, ignore this mail; your password stays as it is.\n";
+    mail.body =
+        "Hello " + user->nickname +
+        ",\n\n"
+        "someone asked to reset the password of your Pelora account.\n"
+        "Your single-use reset code, valid for " +
+        std::to_string(minutes) + " minutes, is:\n\n    " + token +
+        "\n\nThe operator of this service sets a new password with:\n\n"
+        "    pelora-account-service reset-password --token <code> --password <new password>\n\n"
+        "If you did not ask for this, ignore this mail; your password stays as it is.\n";
     _outbox.send(mail, _clock.nowMs());
 }
 

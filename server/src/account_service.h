@@ -29,8 +29,8 @@ public:
 
     // `client` identifies the caller for rate limiting (its network address).
     SignIn signIn(std::string_view client, std::string_view email, std::string_view password);
-    void registerAccount(std::string_view client, std::string_view email,
-                         std::string_view nickname, std::string_view password);
+    void registerAccount(std::string_view client, std::string_view email, std::string_view nickname,
+                         std::string_view password);
     // Writes a reset mail when the address has an active account; answers the
     // same either way.
     void requestPasswordReset(std::string_view client, std::string_view email);

@@ -40,9 +40,12 @@ constexpr std::array<const char*, AccountStore::kSchemaVersion> kMigrations = {
 
 std::string_view kindText(TokenKind kind) {
     switch (kind) {
-        case TokenKind::Access: return "access";
-        case TokenKind::Refresh: return "refresh";
-        case TokenKind::PasswordReset: return "reset";
+        case TokenKind::Access:
+            return "access";
+        case TokenKind::Refresh:
+            return "refresh";
+        case TokenKind::PasswordReset:
+            return "reset";
     }
     return "access";
 }
@@ -65,9 +68,12 @@ constexpr const char* kUserColumns =
 
 std::string_view toText(AccountStatus status) {
     switch (status) {
-        case AccountStatus::Active: return "active";
-        case AccountStatus::Locked: return "locked";
-        case AccountStatus::Disabled: return "disabled";
+        case AccountStatus::Active:
+            return "active";
+        case AccountStatus::Locked:
+            return "locked";
+        case AccountStatus::Disabled:
+            return "disabled";
     }
     return "disabled";
 }
@@ -79,7 +85,9 @@ std::optional<AccountStatus> accountStatusFromText(std::string_view text) {
     return std::nullopt;
 }
 
-AccountStore::AccountStore(const std::filesystem::path& file) : _db(file) { migrate(); }
+AccountStore::AccountStore(const std::filesystem::path& file) : _db(file) {
+    migrate();
+}
 
 void AccountStore::migrate() {
     std::lock_guard lock(_mutex);
@@ -87,8 +95,7 @@ void AccountStore::migrate() {
     const int version = _db.userVersion();
     if (version > kSchemaVersion) {
         throw DatabaseError("database schema version " + std::to_string(version) +
-                            " is newer than this program (" + std::to_string(kSchemaVersion) +
-                            ")");
+                            " is newer than this program (" + std::to_string(kSchemaVersion) + ")");
     }
     for (int step = version; step < kSchemaVersion; ++step) _db.execute(kMigrations[step]);
     _db.setUserVersion(kSchemaVersion);
@@ -108,8 +115,7 @@ std::optional<UserRecord> AccountStore::findUserByEmail(std::string_view email) 
     return readUser(stmt);
 }
 
-std::optional<std::int64_t> AccountStore::addUser(std::string_view email,
-                                                  std::string_view nickname,
+std::optional<std::int64_t> AccountStore::addUser(std::string_view email, std::string_view nickname,
                                                   std::string_view passwordHash,
                                                   std::int64_t nowMs) {
     std::lock_guard lock(_mutex);
@@ -170,8 +176,8 @@ int AccountStore::revokeTokens(std::int64_t userId) {
     return _db.changes();
 }
 
-std::optional<std::int64_t> AccountStore::consumeToken(std::string_view tokenHash,
-                                                       TokenKind kind, std::int64_t nowMs) {
+std::optional<std::int64_t> AccountStore::consumeToken(std::string_view tokenHash, TokenKind kind,
+                                                       std::int64_t nowMs) {
     std::lock_guard lock(_mutex);
     auto stmt = _db.prepare(
         "UPDATE tokens SET revoked = 1 "

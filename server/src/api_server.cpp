@@ -43,7 +43,8 @@ httplib::Server::Handler guarded(const ApiServer::LogSink& log, Handler handler)
         } catch (const ApiError& error) {
             answer(response, error.httpStatus(), error.code(), error.what());
         } catch (const std::exception& error) {
-            log(std::string("internal error on ") + loggablePath(request.path) + ": " + error.what());
+            log(std::string("internal error on ") + loggablePath(request.path) + ": " +
+                error.what());
             answer(response, 500, ResultCode::InternalError, "Internal error");
         }
     };
@@ -56,9 +57,9 @@ httplib::Server::Handler guarded(const ApiServer::LogSink& log, Handler handler)
 httplib::Server::HandlerWithContentReader withoutBody(httplib::Server::Handler handler) {
     return [handler](const httplib::Request& request, httplib::Response& response,
                      const httplib::ContentReader& reader) {
-        const bool announcesBody =
-            request.has_header("Transfer-Encoding") ||
-            (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0");
+        const bool announcesBody = request.has_header("Transfer-Encoding") ||
+                                   (request.has_header("Content-Length") &&
+                                    request.get_header_value("Content-Length") != "0");
         if (announcesBody) {
             std::size_t total = 0;
             const bool drained = reader([&total](const char*, std::size_t length) {
@@ -94,8 +95,8 @@ ApiServer::ApiServer(const ServiceConfig& config, AccountService& service,
       _log(std::move(log)),
       _server(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())) {
     if (!_server->is_valid()) {
-        throw ServerStartError("cannot use the certificate " + certFile.string() + " with the key " +
-                               keyFile.string());
+        throw ServerStartError("cannot use the certificate " + certFile.string() +
+                               " with the key " + keyFile.string());
     }
     _server->set_payload_max_length(kMaxPayloadBytes);
     _server->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
@@ -119,17 +120,23 @@ ApiServer::ApiServer(const ServiceConfig& config, AccountService& service,
     // oversized body) get an envelope like every other answer.
     _server->set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        switch (response.status) {
-            case 404: answer(response, 404, ResultCode::NotFound, "No such endpoint"); break;
-            case 413: answer(response, 413, ResultCode::BadRequest, "Request too large"); break;
-            case 414: answer(response, 414, ResultCode::BadRequest, "Request line too long"); break;
-            default:
-                answer(response, response.status, ResultCode::BadRequest,
-                       "Malformed request (HTTP " + std::to_string(response.status) + ")");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+            if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            switch (response.status) {
+                case 404:
+                    answer(response, 404, ResultCode::NotFound, "No such endpoint");
+                    break;
+                case 413:
+                    answer(response, 413, ResultCode::BadRequest, "Request too large");
+                    break;
+                case 414:
+                    answer(response, 414, ResultCode::BadRequest, "Request line too long");
+                    break;
+                default:
+                    answer(response, response.status, ResultCode::BadRequest,
+                           "Malformed request (HTTP " + std::to_string(response.status) + ")");
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     _server->set_exception_handler(
         [this](const httplib::Request& request, httplib::Response& response, std::exception_ptr) {
             _log("unexpected exception on " + loggablePath(request.path));
@@ -138,7 +145,9 @@ ApiServer::ApiServer(const ServiceConfig& config, AccountService& service,
     addRoutes();
 }
 
-ApiServer::~ApiServer() { stop(); }
+ApiServer::~ApiServer() {
+    stop();
+}
 
 void ApiServer::addRoutes() {
     using namespace std::placeholders;
@@ -146,7 +155,8 @@ void ApiServer::addRoutes() {
                   withoutBody(guarded(_log, std::bind(&ApiServer::handleLogin, this, _1, _2))));
     _server->Post("/app/user/register",
                   withoutBody(guarded(_log, std::bind(&ApiServer::handleRegister, this, _1, _2))));
-    _server->Get("/app/user/mail", guarded(_log, std::bind(&ApiServer::handleResetMail, this, _1, _2)));
+    _server->Get("/app/user/mail",
+                 guarded(_log, std::bind(&ApiServer::handleResetMail, this, _1, _2)));
     _server->Post("/app/user/refresh",
                   withoutBody(guarded(_log, std::bind(&ApiServer::handleRefresh, this, _1, _2))));
     _server->Get(R"(/app/device/([^/]*)/warranty)",
@@ -166,7 +176,9 @@ int ApiServer::bind(const std::string& host, int port) {
     return port;
 }
 
-void ApiServer::run() { _server->listen_after_bind(); }
+void ApiServer::run() {
+    _server->listen_after_bind();
+}
 
 void ApiServer::start() {
     auto finished = std::make_shared<std::atomic<bool>>(false);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -20,17 +19,6 @@ public:
         using namespace std::chrono;
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     }
-};
-
-// A clock that only moves when told to; safe to advance while server threads read it.
-class ManualClock final : public Clock {
-public:
-    explicit ManualClock(std::int64_t startMs) : _now(startMs) {}
-    std::int64_t nowMs() const override { return _now.load(); }
-    void advance(std::chrono::milliseconds by) { _now += by.count(); }
-
-private:
-    std::atomic<std::int64_t> _now;
 };
 
 }  // namespace pelora::account_service

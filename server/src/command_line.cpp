@@ -58,20 +58,22 @@ ServiceConfig configFrom(const Options& options) {
         options.integer("rate-window", config.rateLimits.windowMs / 1000, 1, kMaxSeconds) * 1000;
     config.argon2.opsLimit = static_cast<std::uint64_t>(
         options.integer("argon2-ops", static_cast<std::int64_t>(config.argon2.opsLimit), 1, 100));
-    config.argon2.memLimitBytes = static_cast<std::size_t>(
-        options.integer("argon2-mem-kib", static_cast<std::int64_t>(config.argon2.memLimitBytes >> 10),
-                        8, 4 * 1024 * 1024)) << 10;
+    config.argon2.memLimitBytes =
+        static_cast<std::size_t>(options.integer(
+            "argon2-mem-kib", static_cast<std::int64_t>(config.argon2.memLimitBytes >> 10), 8,
+            4 * 1024 * 1024))
+        << 10;
     return config;
 }
 
 const std::set<std::string> kDataDir = {"data-dir"};
 
 int serve(const std::vector<std::string>& args, std::ostream& out) {
-    const Options options(args,
-                          {"data-dir", "address", "port", "cert", "key", "access-ttl", "refresh-ttl",
-                           "rate-limit-client", "rate-limit-address", "rate-window", "argon2-ops",
-                           "argon2-mem-kib"},
-                          {});
+    const Options options(
+        args,
+        {"data-dir", "address", "port", "cert", "key", "access-ttl", "refresh-ttl",
+         "rate-limit-client", "rate-limit-address", "rate-window", "argon2-ops", "argon2-mem-kib"},
+        {});
     const auto config = configFrom(options);
     const auto address = options.get("address").value_or("127.0.0.1");
     const int port = static_cast<int>(options.integer("port", 8443, 0, 65535));
@@ -81,8 +83,9 @@ int serve(const std::vector<std::string>& args, std::ostream& out) {
 
     for (const auto& file : {cert, key}) {
         if (!std::filesystem::exists(file)) {
-            throw std::runtime_error("no " + file.string() + "; run \"pelora-account-service init-dev --data-dir " +
-                                     config.dataDir.string() + "\" first, or pass --cert and --key");
+            throw std::runtime_error(
+                "no " + file.string() + "; run \"pelora-account-service init-dev --data-dir " +
+                config.dataDir.string() + "\" first, or pass --cert and --key");
         }
     }
 
@@ -130,8 +133,8 @@ int initDev(const std::vector<std::string>& args, std::ostream& out) {
 
 // The operator commands that work on the database without serving.
 struct Offline {
-    explicit Offline(const std::filesystem::path& dir) : config(makeConfig(dir)), store(open(dir)),
-          service(config, store, clock) {}
+    explicit Offline(const std::filesystem::path& dir)
+        : config(makeConfig(dir)), store(open(dir)), service(config, store, clock) {}
 
     static ServiceConfig makeConfig(const std::filesystem::path& dir) {
         ServiceConfig config;

@@ -35,16 +35,14 @@ Statement& Statement::bind(int index, std::string_view value) {
     return *this;
 }
 
-Statement& Statement::bindNull(int index) {
-    if (sqlite3_bind_null(_stmt.get(), index) != SQLITE_OK) fail(_db, "bind");
-    return *this;
-}
-
 bool Statement::step() {
     switch (sqlite3_step(_stmt.get())) {
-        case SQLITE_ROW: return true;
-        case SQLITE_DONE: return false;
-        default: fail(_db, "step");
+        case SQLITE_ROW:
+            return true;
+        case SQLITE_DONE:
+            return false;
+        default:
+            fail(_db, "step");
     }
 }
 
@@ -64,14 +62,10 @@ std::string Statement::columnText(int index) const {
                 : std::string();
 }
 
-bool Statement::columnIsNull(int index) const {
-    return sqlite3_column_type(_stmt.get(), index) == SQLITE_NULL;
-}
-
 Database::Database(const std::filesystem::path& file) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     _db.reset(raw);
     if (rc != SQLITE_OK) fail(raw, "open " + file.string());
     sqlite3_busy_timeout(raw, 5000);
@@ -99,7 +93,9 @@ void Database::setUserVersion(int version) {
     execute(("PRAGMA user_version=" + std::to_string(version)).c_str());
 }
 
-Transaction::Transaction(Database& db) : _db(db) { _db.execute("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db) : _db(db) {
+    _db.execute("BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
     if (!_done) {

@@ -25,7 +25,6 @@ public:
 
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, std::string_view value);
-    Statement& bindNull(int index);
 
     // Advances to the next row; false when there is none left.
     bool step();
@@ -34,7 +33,6 @@ public:
 
     std::int64_t columnInt(int index) const;
     std::string columnText(int index) const;
-    bool columnIsNull(int index) const;
 
 private:
     struct Finalizer {

@@ -23,7 +23,9 @@ namespace {
 template <auto Free>
 struct Deleter {
     template <typename T>
-    void operator()(T* p) const { Free(p); }
+    void operator()(T* p) const {
+        Free(p);
+    }
 };
 using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
 using CertPtr = std::unique_ptr<X509, Deleter<X509_free>>;
@@ -68,10 +70,11 @@ CertPtr newCertificate(EVP_PKEY* key, const char* commonName, long validDays) {
     }
     X509_NAME* name = X509_get_subject_name(cert.get());
     if (!X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                                    reinterpret_cast<const unsigned char*>("Pelora development"), -1,
-                                    -1, 0) ||
+                                    reinterpret_cast<const unsigned char*>("Pelora development"),
+                                    -1, -1, 0) ||
         !X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                    reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0)) {
+                                    reinterpret_cast<const unsigned char*>(commonName), -1, -1,
+                                    0)) {
         fail("setting the subject");
     }
     if (!X509_set_pubkey(cert.get(), key)) fail("setting the public key");
@@ -139,8 +142,7 @@ void createDevCertificates(const DevCertificateFiles& files) {
     addExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExtension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature");
     addExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
-    addExtension(server.get(), ca.get(), NID_subject_alt_name,
-                 "DNS:localhost,IP:127.0.0.1,IP:::1");
+    addExtension(server.get(), ca.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1,IP:::1");
     addExtension(server.get(), ca.get(), NID_subject_key_identifier, "hash");
     addExtension(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always");
     sign(server.get(), ca.get(), caKey.get());

@@ -18,7 +18,8 @@ bool isLocalPartChar(char c) {
 
 bool isValidLabel(std::string_view label) {
     return !label.empty() && label.size() <= 63 && label.front() != '-' && label.back() != '-' &&
-           std::all_of(label.begin(), label.end(), [](char c) { return isAsciiAlnum(c) || c == '-'; });
+           std::all_of(label.begin(), label.end(),
+                       [](char c) { return isAsciiAlnum(c) || c == '-'; });
 }
 
 }  // namespace

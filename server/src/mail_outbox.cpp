@@ -60,7 +60,8 @@ MailOutbox::MailOutbox(std::filesystem::path directory) : _directory(std::move(d
 std::filesystem::path MailOutbox::send(const MailMessage& message, std::int64_t nowMs) {
     const auto id = generateToken().substr(0, 16);
     const auto domain = message.from.substr(message.from.find('@') + 1);
-    const auto text = formatRfc5322(message, nowMs, std::to_string(nowMs) + "." + id + "@" + domain);
+    const auto text =
+        formatRfc5322(message, nowMs, std::to_string(nowMs) + "." + id + "@" + domain);
     const auto name = std::to_string(nowMs) + "-" + id;
     const auto finalPath = _directory / (name + ".eml");
     const auto tempPath = _directory / ("." + name + ".tmp");

@@ -23,8 +23,6 @@ public:
     // Returns the path of the new file.
     std::filesystem::path send(const MailMessage& message, std::int64_t nowMs);
 
-    const std::filesystem::path& directory() const { return _directory; }
-
 private:
     std::filesystem::path _directory;
     std::mutex _mutex;

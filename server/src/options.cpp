@@ -50,7 +50,9 @@ std::int64_t Options::integer(const std::string& name, std::int64_t fallback, st
 }
 
 std::int64_t parseIsoDateUtcMs(const std::string& text) {
-    const auto bad = [&] { return UsageError("\"" + text + "\" is not a date of the form YYYY-MM-DD"); };
+    const auto bad = [&] {
+        return UsageError("\"" + text + "\" is not a date of the form YYYY-MM-DD");
+    };
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') throw bad();
     int parts[3] = {};
     const std::pair<std::size_t, std::size_t> spans[3] = {{0, 4}, {5, 7}, {8, 10}};

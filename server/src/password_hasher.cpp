@@ -30,8 +30,8 @@ std::string PasswordHasher::hash(std::string_view password) const {
 bool PasswordHasher::verify(std::string_view storedHash, std::string_view password) const {
     // crypto_pwhash_str_verify needs a NUL-terminated hash string.
     const std::string hashText(storedHash);
-    return crypto_pwhash_argon2id_str_verify(hashText.c_str(), password.data(),
-                                             password.size()) == 0;
+    return crypto_pwhash_argon2id_str_verify(hashText.c_str(), password.data(), password.size()) ==
+           0;
 }
 
 void PasswordHasher::verifyAgainstDummy(std::string_view password) const {

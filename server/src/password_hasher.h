@@ -9,12 +9,10 @@ namespace pelora::account_service {
 
 // Argon2id cost. The default (2 passes over 19 MiB, one lane) keeps one
 // sign-in near 120 ms on the shared two-core build machine, well under the
-// 250 ms budget (bench/server measures it); tests pass the cheapest settings.
+// 250 ms budget (bench/server measures it); tests pass the cheapest settings the algorithm allows.
 struct Argon2Params {
     std::uint64_t opsLimit = 2;
     std::size_t memLimitBytes = std::size_t{19} << 20;
-
-    static Argon2Params cheapForTests() { return {1, std::size_t{8} << 10}; }
 };
 
 class PasswordHasher {

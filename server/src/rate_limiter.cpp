@@ -21,7 +21,8 @@ void RateLimiter::dropStaleWindows(std::int64_t nowMs) {
     // finished windows are swept regularly to keep the table from growing.
     if (nowMs - _lastSweepMs < _windowMs) return;
     _lastSweepMs = nowMs;
-    std::erase_if(_windows, [&](const auto& entry) { return nowMs - entry.second.startMs >= _windowMs; });
+    std::erase_if(_windows,
+                  [&](const auto& entry) { return nowMs - entry.second.startMs >= _windowMs; });
 }
 
 }  // namespace pelora::account_service

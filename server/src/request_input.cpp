@@ -87,8 +87,9 @@ FormQuery::FormQuery(const httplib::Request& request) {
         const auto pair = query.substr(0, amp);
         if (!pair.empty()) {
             const auto eq = pair.find('=');
-            _params.emplace(formDecode(pair.substr(0, eq)),
-                            eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1)));
+            _params.emplace(formDecode(pair.substr(0, eq)), eq == std::string_view::npos
+                                                                ? std::string()
+                                                                : formDecode(pair.substr(eq + 1)));
         }
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);
@@ -99,7 +100,8 @@ std::string FormQuery::required(const char* name, std::size_t maxBytes) const {
     const auto count = _params.count(name);
     if (count == 0) throw ApiError::badRequest(std::string("Missing parameter \"") + name + "\"");
     if (count > 1) {
-        throw ApiError::badRequest(std::string("Parameter \"") + name + "\" is given more than once");
+        throw ApiError::badRequest(std::string("Parameter \"") + name +
+                                   "\" is given more than once");
     }
     auto value = _params.find(name)->second;
     if (value.size() > maxBytes) {

@@ -5,8 +5,8 @@
 #include <set>
 #include <thread>
 
-#include "service_fixture.h"
 #include "api_error.h"
+#include "service_fixture.h"
 #include "tokens.h"
 
 namespace pelora::account_service::testing {
@@ -37,12 +37,14 @@ TEST(AccountApi, SignInAnswersUserBeanAndBothTokens) {
 TEST(AccountApi, WarrantyNeedsTokenAndAnswersStoredBeanOrNoData) {
     ServiceFixture service;
     service.store->putWarranty("4C4C4544-0042", "SN-77", WarrantyRecord{1'814'313'600'000, true});
-    const auto token = service.registerAndSignIn("anna@example.com", kPassword).header("authorization");
+    const auto token =
+        service.registerAndSignIn("anna@example.com", kPassword).header("authorization");
 
     const auto found = service.warranty(token, "4c4c4544-0042", "SN-77");
     EXPECT_EQ(found.status, 200);
     EXPECT_EQ(found.code(), 20000);
-    EXPECT_EQ(found.body.at("data"), (nlohmann::json{{"date", 1'814'313'600'000}, {"remark", true}}));
+    EXPECT_EQ(found.body.at("data"),
+              (nlohmann::json{{"date", 1'814'313'600'000}, {"remark", true}}));
 
     const auto none = service.warranty(token, "4C4C4544-0042", "OTHER");
     EXPECT_EQ(none.code(), 20000);
@@ -78,14 +80,21 @@ TEST(AccountApi, FailuresOfAccountRulesCarryTheirCodesWithStatus200) {
         {"space as plus", "/app/user/login?email=anna@example.com&password=correct+horse", 20000},
         {"escaped plus", "/app/user/login?email=anna@example.com&password=correct%2Bhorse", 30301},
         {"unknown address", "/app/user/login?email=nobody@example.com&password=wrong-one", 30301},
-        {"locked, right password", "/app/user/login?email=locked@example.com&password=correct+horse", 30303},
-        {"disabled, right password", "/app/user/login?email=gone@example.com&password=correct+horse", 30303},
+        {"locked, right password",
+         "/app/user/login?email=locked@example.com&password=correct+horse", 30303},
+        {"disabled, right password",
+         "/app/user/login?email=gone@example.com&password=correct+horse", 30303},
         // Without the password the lock is not told: it would reveal the account.
-        {"locked, wrong password", "/app/user/login?email=locked@example.com&password=nope-nope", 30301},
-        {"malformed address at sign-in", "/app/user/login?email=anna.example.com&password=x", 30304},
-        {"address taken", "/app/user/register?email=ANNA@example.com&nickname=a&password=12345678", 30302},
-        {"malformed address at registration", "/app/user/register?email=a@b&nickname=a&password=12345678", 30304},
-        {"short password", "/app/user/register?email=new@example.com&nickname=n&password=1234567", 30307},
+        {"locked, wrong password", "/app/user/login?email=locked@example.com&password=nope-nope",
+         30301},
+        {"malformed address at sign-in", "/app/user/login?email=anna.example.com&password=x",
+         30304},
+        {"address taken", "/app/user/register?email=ANNA@example.com&nickname=a&password=12345678",
+         30302},
+        {"malformed address at registration",
+         "/app/user/register?email=a@b&nickname=a&password=12345678", 30304},
+        {"short password", "/app/user/register?email=new@example.com&nickname=n&password=1234567",
+         30307},
     };
     for (const auto& c : cases) {
         const auto answer = service.post(c.pathAndQuery);
@@ -207,13 +216,14 @@ TEST(AccountApi, SecretsAreStoredHashedAndNeverLogged) {
     const auto lines = service.logLines();
     ASSERT_GE(lines.size(), 5u);
     for (const auto& line : lines) {
-        for (const auto& secret : {kPassword, std::string("correct"), std::string("wrong-password"),
-                                   access, refreshToken, renewed, std::string("password="),
-                                   std::string("serialNumber")}) {
+        for (const auto& secret :
+             {kPassword, std::string("correct"), std::string("wrong-password"), access,
+              refreshToken, renewed, std::string("password="), std::string("serialNumber")}) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }
-    EXPECT_NE(lines.front().find("POST /app/user/register 200"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("POST /app/user/register 200"), std::string::npos)
+        << lines.front();
 
     service.stop();  // flushes the WAL into the database file
     std::string database = readFile(service.config.databaseFile());
@@ -247,8 +257,9 @@ TEST(AccountApi, TooManyRequestsFromOneClientOrForOneAddressAre429) {
     for (int i = 0; i < 3; ++i) {
         service.post("/app/user/register?email=dora@example.com&nickname=d&password=x");
     }
-    EXPECT_EQ(service.post("/app/user/register?email=dora@example.com&nickname=d&password=x").code(),
-              40100);
+    EXPECT_EQ(
+        service.post("/app/user/register?email=dora@example.com&nickname=d&password=x").code(),
+        40100);
 
     service.clock.advance(60s);
     EXPECT_EQ(service.signIn("anna@example.com", "x").code(), 30301);
@@ -257,7 +268,8 @@ TEST(AccountApi, TooManyRequestsFromOneClientOrForOneAddressAre429) {
 TEST(AccountApi, BadInputGets400EnvelopeThatSaysWhatIsWrong) {
     ServiceFixture service;
     const std::string longText(2000, 'a');
-    const auto token = service.registerAndSignIn("anna@example.com", kPassword).header("authorization");
+    const auto token =
+        service.registerAndSignIn("anna@example.com", kPassword).header("authorization");
     struct Case {
         const char* what;
         std::string method;
@@ -269,17 +281,67 @@ TEST(AccountApi, BadInputGets400EnvelopeThatSaysWhatIsWrong) {
     const std::vector<Case> cases = {
         {"no password", "POST", "/app/user/login?email=anna@example.com", {}, 400, "\"password\""},
         {"no query at all", "POST", "/app/user/register", {}, 400, "\"email\""},
-        {"no nickname", "POST", "/app/user/register?email=b@example.com&password=12345678", {}, 400, "\"nickname\""},
-        {"empty nickname", "POST", "/app/user/register?email=b@example.com&nickname=&password=12345678", {}, 400, "\"nickname\""},
-        {"nickname not UTF-8", "POST", "/app/user/register?email=b@example.com&nickname=%FF%FE&password=12345678", {}, 400, "UTF-8"},
-        {"nickname with line break", "POST", "/app/user/register?email=b@example.com&nickname=a%0Ab&password=12345678", {}, 400, "control"},
+        {"no nickname",
+         "POST",
+         "/app/user/register?email=b@example.com&password=12345678",
+         {},
+         400,
+         "\"nickname\""},
+        {"empty nickname",
+         "POST",
+         "/app/user/register?email=b@example.com&nickname=&password=12345678",
+         {},
+         400,
+         "\"nickname\""},
+        {"nickname not UTF-8",
+         "POST",
+         "/app/user/register?email=b@example.com&nickname=%FF%FE&password=12345678",
+         {},
+         400,
+         "UTF-8"},
+        {"nickname with line break",
+         "POST",
+         "/app/user/register?email=b@example.com&nickname=a%0Ab&password=12345678",
+         {},
+         400,
+         "control"},
         {"broken escape", "GET", "/app/user/mail?email=a%ZZ@example.com", {}, 400, "percent"},
-        {"email twice", "GET", "/app/user/mail?email=a@example.com&email=b@example.com", {}, 400, "more than once"},
-        {"oversized email", "GET", "/app/user/mail?email=" + longText + "@example.com", {}, 400, "longer than"},
-        {"oversized password", "POST", "/app/user/login?email=a@example.com&password=" + longText, {}, 400, "longer than"},
-        {"no serial number", "GET", "/app/device/U-1/warranty", {{"authorization", token}}, 400, "\"serialNumber\""},
-        {"scheme word", "GET", "/app/device/U-1/warranty?serialNumber=S", {{"authorization", "Bearer " + token}}, 400, "bare token"},
-        {"refresh token not a token", "POST", "/app/user/refresh", {{"refresh_token", "a b c"}}, 400, "bare token"},
+        {"email twice",
+         "GET",
+         "/app/user/mail?email=a@example.com&email=b@example.com",
+         {},
+         400,
+         "more than once"},
+        {"oversized email",
+         "GET",
+         "/app/user/mail?email=" + longText + "@example.com",
+         {},
+         400,
+         "longer than"},
+        {"oversized password",
+         "POST",
+         "/app/user/login?email=a@example.com&password=" + longText,
+         {},
+         400,
+         "longer than"},
+        {"no serial number",
+         "GET",
+         "/app/device/U-1/warranty",
+         {{"authorization", token}},
+         400,
+         "\"serialNumber\""},
+        {"scheme word",
+         "GET",
+         "/app/device/U-1/warranty?serialNumber=S",
+         {{"authorization", "Bearer " + token}},
+         400,
+         "bare token"},
+        {"refresh token not a token",
+         "POST",
+         "/app/user/refresh",
+         {{"refresh_token", "a b c"}},
+         400,
+         "bare token"},
         {"unknown path", "GET", "/app/user/everything", {}, 404, "No such endpoint"},
         {"no feed", "GET", "/appcast", {}, 404, "update feed"},
     };
@@ -297,8 +359,8 @@ TEST(AccountApi, BadInputGets400EnvelopeThatSaysWhatIsWrong) {
     // A body on an endpoint that takes none is drained, a huge one refused,
     // and the service goes on answering.
     auto client = service.client();
-    const auto withBody = client->Post("/app/user/login?email=anna@example.com&password=correct+horse",
-                                       "ignored", "text/plain");
+    const auto withBody = client->Post(
+        "/app/user/login?email=anna@example.com&password=correct+horse", "ignored", "text/plain");
     ASSERT_TRUE(withBody);
     EXPECT_EQ(withBody->status, 200);
     const auto huge = client->Post("/app/user/login", std::string(1 << 20, 'x'), "text/plain");
@@ -348,7 +410,8 @@ TEST(AccountApi, ConcurrentSignInsAllSucceedWithDistinctTokens) {
         threads.emplace_back([&, c] {
             // Half the clients share one account, the rest have their own.
             const auto email = "user" + std::to_string(c % 2 ? c : 0) + "@example.com";
-            for (int r = 0; r < kRounds; ++r) answers[c].push_back(service.signIn(email, kPassword));
+            for (int r = 0; r < kRounds; ++r)
+                answers[c].push_back(service.signIn(email, kPassword));
         });
     }
     for (auto& thread : threads) thread.join();

@@ -80,23 +80,30 @@ TEST(ServeProcess, OperatorCommandsPrepareWhatServeAnswersUntilSigterm) {
     const auto data = (dir.path() / "data").string();
     EXPECT_EQ(Child({"init-dev", "--data-dir", data}).wait(), 0);
     EXPECT_EQ(Child({"add-user", "--data-dir", data, "--email", "demo@example.com", "--password",
-                     "demo-password"}).wait(), 0);
-    EXPECT_EQ(Child({"add-warranty", "--data-dir", data, "--uuid", "U-1", "--serial", "S-1", "--end",
-                     "2027-06-30"}).wait(), 0);
+                     "demo-password"})
+                  .wait(),
+              0);
+    EXPECT_EQ(Child({"add-warranty", "--data-dir", data, "--uuid", "U-1", "--serial", "S-1",
+                     "--end", "2027-06-30"})
+                  .wait(),
+              0);
 
     Child serve({"serve", "--data-dir", data, "--port", "0"});
     const auto banner = serve.readLine();
     std::smatch port;
-    ASSERT_TRUE(std::regex_search(banner, port, std::regex(R"(https://127\.0\.0\.1:(\d+))"))) << banner;
+    ASSERT_TRUE(std::regex_search(banner, port, std::regex(R"(https://127\.0\.0\.1:(\d+))")))
+        << banner;
 
     httplib::SSLClient client("localhost", std::stoi(port[1]));
     client.set_ca_cert_path((dir.path() / "data" / "dev-ca.pem").c_str());
     client.enable_server_certificate_verification(true);
-    const auto signIn = client.Post("/app/user/login?email=demo@example.com&password=demo-password");
+    const auto signIn =
+        client.Post("/app/user/login?email=demo@example.com&password=demo-password");
     ASSERT_TRUE(signIn) << httplib::to_string(signIn.error());
     ASSERT_EQ(nlohmann::json::parse(signIn->body).at("code"), 20000);
-    const auto warranty = client.Get("/app/device/U-1/warranty?serialNumber=S-1",
-                                     {{"authorization", signIn->get_header_value("authorization")}});
+    const auto warranty =
+        client.Get("/app/device/U-1/warranty?serialNumber=S-1",
+                   {{"authorization", signIn->get_header_value("authorization")}});
     ASSERT_TRUE(warranty);
     EXPECT_EQ(nlohmann::json::parse(warranty->body).at("data").at("date"), 1'814'313'600'000);
 

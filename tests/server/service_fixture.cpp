@@ -25,7 +25,8 @@ std::string Answer::header(const std::string& name) const {
 
 ServiceConfig ServiceFixture::defaultConfig() {
     ServiceConfig config;
-    config.argon2 = Argon2Params::cheapForTests();
+    // The cheapest Argon2id the algorithm allows; production cost is the benchmark's business.
+    config.argon2 = {1, std::size_t{8} << 10};
     config.accessTokenLifetimeMs = 60'000;
     config.refreshTokenLifetimeMs = 600'000;
     config.rateLimits = {1000, 1000, 60'000};
@@ -41,7 +42,9 @@ ServiceFixture::ServiceFixture(ServiceConfig initial)
     start();
 }
 
-ServiceFixture::~ServiceFixture() { stop(); }
+ServiceFixture::~ServiceFixture() {
+    stop();
+}
 
 void ServiceFixture::start() {
     store = std::make_unique<AccountStore>(config.databaseFile());
@@ -90,7 +93,8 @@ Answer toAnswer(const httplib::Result& result) {
 
 }  // namespace
 
-Answer ServiceFixture::post(const std::string& pathAndQuery, const httplib::Headers& headers) const {
+Answer ServiceFixture::post(const std::string& pathAndQuery,
+                            const httplib::Headers& headers) const {
     return toAnswer(client()->Post(pathAndQuery.c_str(), headers));
 }
 
@@ -122,7 +126,8 @@ Answer ServiceFixture::registerAndSignIn(const std::string& email, const std::st
 }
 
 Answer ServiceFixture::signIn(const std::string& email, const std::string& password) const {
-    return post("/app/user/login?email=" + queryEncode(email) + "&password=" + queryEncode(password));
+    return post("/app/user/login?email=" + queryEncode(email) +
+                "&password=" + queryEncode(password));
 }
 
 Answer ServiceFixture::warranty(const std::string& accessToken, const std::string& uuid,

@@ -16,6 +16,7 @@
 #include "api_server.h"
 #include "clock.h"
 #include "dev_certificates.h"
+#include "manual_clock.h"
 #include "service_config.h"
 
 namespace pelora::account_service::testing {
@@ -54,7 +55,10 @@ public:
 
     void start();
     void stop();
-    void restart() { stop(); start(); }
+    void restart() {
+        stop();
+        start();
+    }
 
     std::unique_ptr<httplib::SSLClient> client() const;
     Answer post(const std::string& pathAndQuery, const httplib::Headers& headers = {}) const;

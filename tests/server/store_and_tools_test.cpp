@@ -22,7 +22,8 @@ TEST(AccountStoreSchema, MigratesOnceKeepsDataAndRefusesANewerSchema) {
         AccountStore store(file);
         EXPECT_EQ(store.schemaVersion(), AccountStore::kSchemaVersion);
         ASSERT_TRUE(store.addUser("a@example.com", "a", "hash", 1));
-        EXPECT_FALSE(store.addUser("A@EXAMPLE.COM", "b", "hash", 2)) << "addresses are unique without case";
+        EXPECT_FALSE(store.addUser("A@EXAMPLE.COM", "b", "hash", 2))
+            << "addresses are unique without case";
     }
     {
         AccountStore reopened(file);
@@ -48,14 +49,14 @@ TEST(AccountStoreTokens, AResetTokenIsConsumedOnceAndNotAfterExpiry) {
 }
 
 TEST(EmailAddress, AcceptsCommonFormsAndRefusesBrokenOnes) {
-    for (const char* valid : {"anna@example.com", "a.b+tag@mail.example.co.uk", "x_y-z@a-b.io",
-                              "ANNA@EXAMPLE.COM"}) {
+    for (const char* valid :
+         {"anna@example.com", "a.b+tag@mail.example.co.uk", "x_y-z@a-b.io", "ANNA@EXAMPLE.COM"}) {
         EXPECT_TRUE(isValidEmailAddress(valid)) << valid;
     }
-    for (const char* invalid : {"", "anna", "anna@", "@example.com", "anna@example", "a@@example.com",
-                                "a@b@example.com", "an na@example.com", ".anna@example.com",
-                                "an..na@example.com", "anna@-example.com", "anna@example..com",
-                                "anna@exa_mple.com", "anna@example.com\r\nBcc: x@y.z"}) {
+    for (const char* invalid :
+         {"", "anna", "anna@", "@example.com", "anna@example", "a@@example.com", "a@b@example.com",
+          "an na@example.com", ".anna@example.com", "an..na@example.com", "anna@-example.com",
+          "anna@example..com", "anna@exa_mple.com", "anna@example.com\r\nBcc: x@y.z"}) {
         EXPECT_FALSE(isValidEmailAddress(invalid)) << invalid;
     }
     EXPECT_FALSE(isValidEmailAddress(std::string(250, 'a') + "@example.com"));
@@ -114,7 +115,8 @@ TEST(OperatorCommands, AddUserAddWarrantyAndListUsersShareTheDataDirectory) {
               0);
     std::string output;
     EXPECT_EQ(run({"add-user", "--data-dir", data, "--email", "demo@example.com", "--password",
-                   "demo-password"}, &output),
+                   "demo-password"},
+                  &output),
               1);
     EXPECT_NE(output.find("already registered"), std::string::npos);
     EXPECT_EQ(run({"add-warranty", "--data-dir", data, "--uuid", "U-1", "--serial", "S-1", "--end",
