@@ -10,11 +10,6 @@
 namespace pelora::platform {
 namespace {
 
-struct Reading {
-    std::optional<AccentShades> shades;
-    bool dark = false;
-};
-
 std::optional<std::vector<std::uint8_t>> readBinary(const ThemeRegistryLocation& at,
                                                     const wchar_t* name) {
     DWORD size = 0;
@@ -38,15 +33,15 @@ std::optional<DWORD> readDword(HKEY root, const std::wstring& key, const wchar_t
     return value;
 }
 
-Reading readTheme(const ThemeRegistryLocation& at) {
-    Reading reading;
+}  // namespace
+
+ThemeRegistryReading readThemeRegistry(const ThemeRegistryLocation& at) {
+    ThemeRegistryReading reading;
     if (const auto palette = readBinary(at, L"AccentPalette"))
         reading.shades = accentShadesFromPalette(*palette);
     reading.dark = readDword(at.root, at.personalizeKey, L"AppsUseLightTheme") == DWORD{0};
     return reading;
 }
-
-}  // namespace
 
 RegistrySystemTheme::RegistrySystemTheme(ThemeRegistryLocation location)
     : _location(std::move(location)) {}
@@ -55,8 +50,8 @@ void RegistrySystemTheme::preloadAccentColor() {
     if (_started) return;
     _started = true;
     std::weak_ptr<State> weak = _state;
-    core::runOnWorker([location = _location] { return readTheme(location); })
-        .then([weak](const Reading& reading) {
+    core::runOnWorker([location = _location] { return readThemeRegistry(location); })
+        .then([weak](const ThemeRegistryReading& reading) {
             const auto state = weak.lock();
             if (!state) return;
             const AccentShades shades = reading.shades.value_or(state->shades);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/change_handlers.h"
@@ -17,6 +18,14 @@ struct ThemeRegistryLocation {
     std::wstring personalizeKey =
         L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 };
+
+// What the registry says now: the shades when "AccentPalette" reaches the
+// accent colour, and whether "AppsUseLightTheme" is 0 (missing counts as light).
+struct ThemeRegistryReading {
+    std::optional<AccentShades> shades;
+    bool dark = false;
+};
+ThemeRegistryReading readThemeRegistry(const ThemeRegistryLocation& location);
 
 // Reads "AccentPalette" and "AppsUseLightTheme" on a worker thread and
 // publishes them on the main loop. A missing palette keeps the fallback
