@@ -45,6 +45,20 @@ TEST(Preferences, RoundTripsTextAndFlagsThroughTheUsersConfigFile) {
     EXPECT_TRUE(content.contains("theme_mode=dark")) << content.toStdString();
 }
 
+TEST(Preferences, TextComesBackExactlyAsWritten) {
+    // Texts that INI files or QSettings treat specially.
+    const QString texts[] = {QString(), QStringLiteral("a, b"), QStringLiteral("@Invalid()"),
+                             QStringLiteral("\"quoted\" ; # = [x]"), QStringLiteral("中文 ümlaut"),
+                             QStringLiteral(" padded ")};
+    auto prefs = createPreferences();
+    for (const QString& text : texts) {
+        waitForTask(prefs->setString(QStringLiteral("language"), text));
+        const auto read = waitForTask(createPreferences()->getString(QStringLiteral("language")));
+        ASSERT_TRUE(read.has_value()) << text.toStdString();
+        EXPECT_EQ(*read, text);
+    }
+}
+
 TEST(Preferences, TextThatIsNoFlagReadsAsNoFlag) {
     auto prefs = createPreferences();
     waitForTask(prefs->setString(QStringLiteral("odd_flag"), QStringLiteral("yes")));
