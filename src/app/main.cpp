@@ -56,8 +56,8 @@ QCoro::Task<void> start(QQmlApplicationEngine& engine, SingleInstanceGuard& guar
 
     const QString screenshot = qEnvironmentVariable("PELORA_SCREENSHOT");
     if (!screenshot.isEmpty()) {
-        pelora::app::saveScreenshotWhenRendered(window, screenshot,
-                                                qEnvironmentVariable("PELORA_SCREENSHOT_QUIT") == "1");
+        pelora::app::saveScreenshotWhenRendered(
+            window, screenshot, qEnvironmentVariable("PELORA_SCREENSHOT_QUIT") == "1");
     }
 }
 

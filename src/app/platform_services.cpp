@@ -41,7 +41,8 @@ const T& registered(const T& service, const char* name) {
 
 void registerPlatformServices() {
     Registry& r = registry();
-    registerLoggingFailure("package information", [&] { r.packageInfo = &platform::packageInfo(); });
+    registerLoggingFailure("package information",
+                           [&] { r.packageInfo = &platform::packageInfo(); });
     registerLoggingFailure("preferences", [&] { r.preferences = platform::createPreferences(); });
     registerLoggingFailure("URL launcher", [&] { r.urlLauncher = platform::createUrlLauncher(); });
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include <QByteArray>
 #include <QStringList>
+#include <optional>
 
 namespace pelora::platform {
 

@@ -39,8 +39,8 @@ private:
         }
         _message += _socket->readAll();
         if (_message.size() > SingleInstanceGuard::kMaxMessageBytes) {
-            qCWarning(lcSingleInstance) << "dropping a message above"
-                                        << SingleInstanceGuard::kMaxMessageBytes << "bytes";
+            qCWarning(lcSingleInstance)
+                << "dropping a message above" << SingleInstanceGuard::kMaxMessageBytes << "bytes";
             _dropped = true;
             _message.clear();
             _socket->abort();
@@ -93,7 +93,9 @@ void SingleInstanceGuard::setSecondStartHandler(std::function<void(const QString
     _handler = std::move(handler);
 }
 
-void SingleInstanceGuard::setWindow(QWindow* window) { _window = window; }
+void SingleInstanceGuard::setWindow(QWindow* window) {
+    _window = window;
+}
 
 bool SingleInstanceGuard::sendArguments(const QStringList& arguments) {
     QLocalSocket socket;
@@ -103,7 +105,8 @@ bool SingleInstanceGuard::sendArguments(const QStringList& arguments) {
     }
     // Once connected another instance runs, so this start ends whatever
     // happens to the message.
-    socket.write(QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact));
+    socket.write(
+        QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact));
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kWriteTimeoutMs)) {
     }
     socket.disconnectFromServer();
@@ -125,7 +128,8 @@ bool SingleInstanceGuard::listen() {
         listening = _server->listen(_serverName);
     }
     if (!listening) {
-        qCWarning(lcSingleInstance) << "listen on" << _serverName << "failed:" << _server->errorString();
+        qCWarning(lcSingleInstance)
+            << "listen on" << _serverName << "failed:" << _server->errorString();
         delete _server;
         _server = nullptr;
         return false;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <functional>
-
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;

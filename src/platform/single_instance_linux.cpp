@@ -14,6 +14,8 @@ QString SingleInstanceGuard::serverName(const QString& name) {
     return QDir(runtimeDir).filePath(name);
 }
 
-QString SingleInstanceGuard::startLockPath(const QString& name) { return serverName(name) + ".lock"; }
+QString SingleInstanceGuard::startLockPath(const QString& name) {
+    return serverName(name) + ".lock";
+}
 
 }  // namespace pelora::platform

@@ -1,15 +1,15 @@
 // The single-instance guard between real processes (single_instance_probe),
 // each test in a runtime directory of its own.
-#include <csignal>
+#include "platform/single_instance.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include "platform/single_instance.h"
+#include <csignal>
 
 namespace pelora::platform {
 namespace {
@@ -75,7 +75,8 @@ protected:
     void sendExpectingClose(const QByteArray& bytes) {
         QLocalSocket socket;
         connectAndWrite(socket, bytes);
-        EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(kHangMs));
+        EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState ||
+                    socket.waitForDisconnected(kHangMs));
     }
 
     QString socketPath() const { return QDir(_runtimeDir.path()).filePath("Pelora"); }
@@ -99,7 +100,8 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsArgumentsToTheFirstAndEnds) {
     QProcess& second = start({"--flag", "ünïcode ✓", "", "two words", R"(q"uote\)"});
     expectEndsAsSecond(second);
 
-    EXPECT_EQ(nextLine(first), QByteArray(R"(args ["--flag","ünïcode ✓","","two words","q\"uote\\"])"));
+    EXPECT_EQ(nextLine(first),
+              QByteArray(R"(args ["--flag","ünïcode ✓","","two words","q\"uote\\"])"));
     EXPECT_EQ(nextLine(first), "window restored");
     EXPECT_EQ(first.state(), QProcess::Running);
 
@@ -129,7 +131,8 @@ TEST_F(SingleInstanceTest, DropsMessagesAboveTheLimit) {
     sendExpectingClose(message(SingleInstanceGuard::kMaxMessageBytes + 1));
     sendRaw(message(SingleInstanceGuard::kMaxMessageBytes));
 
-    EXPECT_EQ(nextLine(first), "args [\"" + QByteArray(SingleInstanceGuard::kMaxMessageBytes - 4, 'x') + "\"]");
+    EXPECT_EQ(nextLine(first),
+              "args [\"" + QByteArray(SingleInstanceGuard::kMaxMessageBytes - 4, 'x') + "\"]");
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 

@@ -1,3 +1,6 @@
+#include "platform/trust_store.h"
+
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <QCoreApplication>
@@ -9,11 +12,9 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "pelora/product_settings.h"
 #include "platform/asset_manifest.h"
-#include "platform/trust_store.h"
 #include "support/test_https_server.h"
 #include "support/test_tls.h"
 
@@ -64,7 +65,8 @@ protected:
     }
 
     // An asset tree on disk: "AssetManifest.json" with `manifest`, plus files.
-    QString writeTree(const QByteArray& manifest, const QList<std::pair<QString, QByteArray>>& files) {
+    QString writeTree(const QByteArray& manifest,
+                      const QList<std::pair<QString, QByteArray>>& files) {
         if (!manifest.isNull()) {
             write("AssetManifest.json", manifest);
         }
@@ -110,7 +112,8 @@ TEST_F(TrustStoreTest, AddingCertificatesKeepsTheSystemRoots) {
     const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
     ASSERT_FALSE(systemRoots.isEmpty()) << "needs the system's CA bundle (ca-certificates)";
     loadPackagedCertificates();
-    const QList<QSslCertificate> trusted = QSslConfiguration::defaultConfiguration().caCertificates();
+    const QList<QSslCertificate> trusted =
+        QSslConfiguration::defaultConfiguration().caCertificates();
     for (const QSslCertificate& root : systemRoots) {
         ASSERT_TRUE(trusted.contains(root)) << root.subjectDisplayName().toStdString();
     }
@@ -130,8 +133,9 @@ TEST_F(TrustStoreTest, KeepsTheManifestsOrderAndTakesEveryKeyWithThePrefix) {
          {"assets/cacerts/root.der", otherCaDer},
          {"assets/ca/a_last.pem", otherCa}});
 
-    EXPECT_EQ(loadPackagedCertificates(root),
-              (QStringList{"assets/ca/z_first.pem", "assets/cacerts/root.der", "assets/ca/a_last.pem"}));
+    EXPECT_EQ(
+        loadPackagedCertificates(root),
+        (QStringList{"assets/ca/z_first.pem", "assets/cacerts/root.der", "assets/ca/a_last.pem"}));
     EXPECT_TRUE(defaultTrusts(certificateAt(test::testCaPemPath())));
     EXPECT_TRUE(defaultTrusts(certificateAt(test::untrustedCaPemPath())));
 }
@@ -141,7 +145,8 @@ TEST_F(TrustStoreTest, SkipsADamagedOrMissingCertificateAndAddsTheNext) {
     damaged[damaged.size() / 2] = '!';  // inside the base64 body
     const QString root = writeTree(
         R"({"assets/ca/1_damaged.pem": [], "assets/ca/2_missing.pem": [], "assets/ca/3_good.pem": []})",
-        {{"assets/ca/1_damaged.pem", damaged}, {"assets/ca/3_good.pem", fileBytes(test::testCaPemPath())}});
+        {{"assets/ca/1_damaged.pem", damaged},
+         {"assets/ca/3_good.pem", fileBytes(test::testCaPemPath())}});
 
     EXPECT_EQ(loadPackagedCertificates(root), QStringList{"assets/ca/3_good.pem"});
     EXPECT_TRUE(defaultTrusts(certificateAt(test::testCaPemPath())));
@@ -154,7 +159,8 @@ TEST_F(TrustStoreTest, AddsNothingWithoutAUsableManifest) {
         const char* name;
         QByteArray manifest;  // null: no manifest file
     } cases[] = {
-        {"no certificate keys", R"({"assets/icon/logo.png": [], "assets/c": [], "AssetManifest.json": []})"},
+        {"no certificate keys",
+         R"({"assets/icon/logo.png": [], "assets/c": [], "AssetManifest.json": []})"},
         {"malformed", R"({"assets/ca/test.pem": [)"},
         {"not an object", R"(["assets/ca/test.pem"])"},
         {"empty", ""},
@@ -174,7 +180,8 @@ TEST_F(TrustStoreTest, AddsNothingWithoutAUsableManifest) {
             ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
             manifest.write(c.manifest);
         }
-        const QList<QSslCertificate> before = QSslConfiguration::defaultConfiguration().caCertificates();
+        const QList<QSslCertificate> before =
+            QSslConfiguration::defaultConfiguration().caCertificates();
         EXPECT_TRUE(loadPackagedCertificates(root).isEmpty());
         EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates(), before);
     }
@@ -200,7 +207,8 @@ TEST(AssetManifestKeys, ReadsKeysInWrittenOrder) {
         {R"( { } )", QStringList{}},
         {R"({"z": {"}": "]", "n": [1, {"x": "\""}]}, "y": "a,b", "x": null, "w": -1.5e3, "v": true})",
          QStringList{"z", "y", "x", "w", "v"}},
-        {R"({"esc\"aped\\": [], "\u00fcber": [], "caf\u00e9": []})", QStringList{"esc\"aped\\", u8"über", u8"café"}},
+        {R"({"esc\"aped\\": [], "\u00fcber": [], "caf\u00e9": []})",
+         QStringList{"esc\"aped\\", u8"über", u8"café"}},
         {R"({"dup": 1, "other": 2, "dup": 3})", QStringList{"dup", "other"}},
         {R"(["a", "b"])", std::nullopt},
         {R"({"a": 1,})", std::nullopt},

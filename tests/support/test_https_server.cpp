@@ -19,9 +19,13 @@ TestHttpsServer::TestHttpsServer(Identity identity) {
     }
 }
 
-TestHttpsServer::~TestHttpsServer() { stop(); }
+TestHttpsServer::~TestHttpsServer() {
+    stop();
+}
 
-httplib::SSLServer& TestHttpsServer::server() { return *_server; }
+httplib::SSLServer& TestHttpsServer::server() {
+    return *_server;
+}
 
 void TestHttpsServer::start() {
     if (_thread.joinable()) {
@@ -49,8 +53,12 @@ void TestHttpsServer::stop() {
     _thread.join();
 }
 
-int TestHttpsServer::port() const { return _port; }
+int TestHttpsServer::port() const {
+    return _port;
+}
 
-std::string TestHttpsServer::baseUrl() const { return "https://localhost:" + std::to_string(_port); }
+std::string TestHttpsServer::baseUrl() const {
+    return "https://localhost:" + std::to_string(_port);
+}
 
 }  // namespace pelora::test

@@ -13,7 +13,8 @@ namespace pelora::test {
 
 // The test CA certificate (PEM).
 std::string testCaPemPath();
-// Server certificate (PEM, leaf only) for localhost/127.0.0.1/::1 signed by the test CA, and its key.
+// Server certificate (PEM, leaf only) for localhost/127.0.0.1/::1 signed by the test CA, and its
+// key.
 std::string serverCertPemPath();
 std::string serverKeyPemPath();
 
