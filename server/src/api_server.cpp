@@ -99,6 +99,9 @@ ApiServer::ApiServer(const ServiceConfig& config, AccountService& service,
                                " with the key " + keyFile.string());
     }
     _server->set_payload_max_length(kMaxPayloadBytes);
+    // Headers and body leave as separate TLS records; with Nagle on, the body
+    // waits for the client's delayed ACK (about 40 ms on Linux) on every answer.
+    _server->set_tcp_nodelay(true);
     _server->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         requestStart = std::chrono::steady_clock::now();
         return httplib::Server::HandlerResponse::Unhandled;
