@@ -11,10 +11,12 @@ QString warrantyPathSegment(const QString& uuid) {
 DeviceService::DeviceService(std::shared_ptr<HttpClient> client, QString baseUrl)
     : _client(std::move(client)), _baseUrl(std::move(baseUrl)) {}
 
-QCoro::Task<ApiResponse<WarrantyBean>> DeviceService::getWarranty(QString uuid, QString serialNumber) {
+QCoro::Task<ApiResponse<WarrantyBean>> DeviceService::getWarranty(QString uuid,
+                                                                  QString serialNumber) {
     Request request;
     request.method = QStringLiteral("GET");
-    request.path = QStringLiteral("/app/device/") + warrantyPathSegment(uuid) + QStringLiteral("/warranty");
+    request.path =
+        QStringLiteral("/app/device/") + warrantyPathSegment(uuid) + QStringLiteral("/warranty");
     request.queryParameters.emplace_back(QStringLiteral("serialNumber"), serialNumber);
     request.baseUrl = _baseUrl;
     const auto response = co_await _client->request(std::move(request));

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 
 #include "net/http_client.h"
 #include "net/model/api_response.h"

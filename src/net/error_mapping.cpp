@@ -8,7 +8,9 @@
 
 namespace pelora::net {
 
-FailurePtr getApiFailure(qint64 code, const QString& msg) { return std::make_shared<ApiCommonFailure>(code, msg); }
+FailurePtr getApiFailure(qint64 code, const QString& msg) {
+    return std::make_shared<ApiCommonFailure>(code, msg);
+}
 
 QString httpErrorMessage(const HttpError& error) {
     if (!error.message()) return QString();
@@ -19,27 +21,29 @@ QString httpErrorMessage(const HttpError& error) {
 FailurePtr getDioErrorResult(const HttpError& error) {
     const int status = error.response() ? error.response()->statusCode : 0;
     switch (error.kind()) {
-    case HttpError::Kind::ConnectionTimeout:
-    case HttpError::Kind::SendTimeout:
-    case HttpError::Kind::ReceiveTimeout:
-    case HttpError::Kind::ConnectionError:
-        return std::make_shared<NetworkError>(status, httpErrorMessage(error));
-    case HttpError::Kind::BadCertificate:
-        return std::make_shared<UnknownError>(0, QStringLiteral("Unknown Error:") + error.toString());
-    case HttpError::Kind::BadResponse:
-        if (error.response() && error.response()->hasData()) {
-            try {
-                const auto envelope = ApiResponse<QJsonValue>::fromJson(error.response()->data, &passThrough);
-                return getApiFailure(envelope.code, envelope.msg);
-            } catch (...) {
-                // Not an envelope: reported as the network failure it is.
+        case HttpError::Kind::ConnectionTimeout:
+        case HttpError::Kind::SendTimeout:
+        case HttpError::Kind::ReceiveTimeout:
+        case HttpError::Kind::ConnectionError:
+            return std::make_shared<NetworkError>(status, httpErrorMessage(error));
+        case HttpError::Kind::BadCertificate:
+            return std::make_shared<UnknownError>(
+                0, QStringLiteral("Unknown Error:") + error.toString());
+        case HttpError::Kind::BadResponse:
+            if (error.response() && error.response()->hasData()) {
+                try {
+                    const auto envelope =
+                        ApiResponse<QJsonValue>::fromJson(error.response()->data, &passThrough);
+                    return getApiFailure(envelope.code, envelope.msg);
+                } catch (...) {
+                    // Not an envelope: reported as the network failure it is.
+                }
             }
-        }
-        return std::make_shared<NetworkError>(status, httpErrorMessage(error));
-    case HttpError::Kind::Cancelled:
-        return std::make_shared<NetworkError>(0, httpErrorMessage(error));
-    case HttpError::Kind::Other:
-        break;
+            return std::make_shared<NetworkError>(status, httpErrorMessage(error));
+        case HttpError::Kind::Cancelled:
+            return std::make_shared<NetworkError>(0, httpErrorMessage(error));
+        case HttpError::Kind::Other:
+            break;
     }
     if (!error.underlying()) return std::make_shared<UnknownError>(0, error.toString());
     try {
@@ -64,11 +68,13 @@ FailurePtr exceptionToFailure(std::exception_ptr error) {
     } catch (const OrvoApiException& e) {
         return getApiFailure(e.code(), e.message());
     } catch (const platform::SecureStoreError&) {
-        return std::make_shared<Failure>(0, QStringLiteral("System error :") + QLatin1String(kSecureStoreErrorCode));
+        return std::make_shared<Failure>(
+            0, QStringLiteral("System error :") + QLatin1String(kSecureStoreErrorCode));
     } catch (const HttpError& e) {
         return getDioErrorResult(e);
     } catch (...) {
-        return std::make_shared<UnknownError>(0, QStringLiteral("Unknown error ") + describeException(error));
+        return std::make_shared<UnknownError>(
+            0, QStringLiteral("Unknown error ") + describeException(error));
     }
 }
 

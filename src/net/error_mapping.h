@@ -1,8 +1,7 @@
 #pragma once
 
-#include <exception>
-
 #include <QString>
+#include <exception>
 
 #include "net/failure.h"
 #include "net/http_error.h"

@@ -1,9 +1,9 @@
 #include "net/http_client.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QCoro/QCoroNetworkReply>
 
 #include "net/reply_reader.h"
 #include "net/reply_watchdog.h"
@@ -16,7 +16,8 @@ struct DeleteLater {
 };
 
 bool methodTakesBody(const QString& method) {
-    return method == QLatin1String("POST") || method == QLatin1String("PUT") || method == QLatin1String("PATCH");
+    return method == QLatin1String("POST") || method == QLatin1String("PUT") ||
+           method == QLatin1String("PATCH");
 }
 
 HttpError asHttpError(std::exception_ptr thrown, const RequestOptions& options) {
@@ -25,7 +26,8 @@ HttpError asHttpError(std::exception_ptr thrown, const RequestOptions& options) 
     } catch (const HttpError& e) {
         return e;
     } catch (...) {
-        return HttpError(HttpError::Kind::Other, options, describeException(thrown), std::nullopt, thrown);
+        return HttpError(HttpError::Kind::Other, options, describeException(thrown), std::nullopt,
+                         thrown);
     }
 }
 
@@ -106,7 +108,8 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions options) {
     if (error) {
         for (const auto& stage : stages) {
             auto decision = co_await stage->onError(std::move(*error));
-            if (auto* answer = std::get_if<HttpResponse>(&decision.outcome)) co_return std::move(*answer);
+            if (auto* answer = std::get_if<HttpResponse>(&decision.outcome))
+                co_return std::move(*answer);
             error = std::get<HttpError>(std::move(decision.outcome));
         }
         throw std::move(*error);
@@ -119,12 +122,14 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions options) {
     // HTTP/1.1 like the service speaks; the time-out phases are read from its
     // connection signals.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    for (const auto& [name, value] : options.headers.fields()) request.setRawHeader(name.toUtf8(), value.toUtf8());
+    for (const auto& [name, value] : options.headers.fields())
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
     // No request has a body. An empty POST still states its length, or the
     // server would wait for a body until the connection closes.
     if (methodTakesBody(options.method)) request.setRawHeader("Content-Length", "0");
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(_network->sendCustomRequest(request, options.method.toLatin1()));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        _network->sendCustomRequest(request, options.method.toLatin1()));
     const auto* watchdog = new ReplyWatchdog(reply.get(), options.timeouts);
     co_await reply.get();
     auto outcome = readReply(*reply, *watchdog, options);

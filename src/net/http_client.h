@@ -1,12 +1,11 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <vector>
-
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "net/http_headers.h"
 #include "net/http_response.h"

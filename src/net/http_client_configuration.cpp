@@ -7,14 +7,16 @@
 
 namespace pelora::net {
 
-void configureHttpClient(const std::shared_ptr<HttpClient>& client, const HttpClientConfiguration& configuration) {
+void configureHttpClient(const std::shared_ptr<HttpClient>& client,
+                         const HttpClientConfiguration& configuration) {
     auto& options = client->options();
     options.baseUrl = configuration.baseUrl;
     options.timeouts = configuration.timeouts;
     options.headers.set(QStringLiteral("Vendor"), QStringLiteral("ORVO"));
     options.headers.set(QStringLiteral("App-Info"), appInfoHeader(configuration.version));
-    client->interceptors() = {std::make_shared<RefreshTokenInterceptor>(client, configuration.secureStore),
-                              std::make_shared<LogInterceptor>()};
+    client->interceptors() = {
+        std::make_shared<RefreshTokenInterceptor>(client, configuration.secureStore),
+        std::make_shared<LogInterceptor>()};
 }
 
 }  // namespace pelora::net

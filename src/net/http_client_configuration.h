@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <chrono>
 #include <memory>
 #include <optional>
-
-#include <QString>
 
 #include "net/request_options.h"
 
@@ -30,6 +29,7 @@ struct HttpClientConfiguration {
 // time-outs, the "Vendor" and "App-Info" headers, and the chain of exactly two
 // stages (token refresh, then logging). Applying it again replaces those and
 // nothing else: default headers set meanwhile ("authorization") stay.
-void configureHttpClient(const std::shared_ptr<HttpClient>& client, const HttpClientConfiguration& configuration);
+void configureHttpClient(const std::shared_ptr<HttpClient>& client,
+                         const HttpClientConfiguration& configuration);
 
 }  // namespace pelora::net

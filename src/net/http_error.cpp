@@ -4,14 +4,22 @@ namespace pelora::net {
 
 QString kindName(HttpError::Kind kind) {
     switch (kind) {
-    case HttpError::Kind::ConnectionTimeout: return QStringLiteral("connection timeout");
-    case HttpError::Kind::SendTimeout: return QStringLiteral("send timeout");
-    case HttpError::Kind::ReceiveTimeout: return QStringLiteral("receive timeout");
-    case HttpError::Kind::BadCertificate: return QStringLiteral("bad certificate");
-    case HttpError::Kind::BadResponse: return QStringLiteral("bad response");
-    case HttpError::Kind::Cancelled: return QStringLiteral("cancelled");
-    case HttpError::Kind::ConnectionError: return QStringLiteral("connection error");
-    case HttpError::Kind::Other: return QStringLiteral("other");
+        case HttpError::Kind::ConnectionTimeout:
+            return QStringLiteral("connection timeout");
+        case HttpError::Kind::SendTimeout:
+            return QStringLiteral("send timeout");
+        case HttpError::Kind::ReceiveTimeout:
+            return QStringLiteral("receive timeout");
+        case HttpError::Kind::BadCertificate:
+            return QStringLiteral("bad certificate");
+        case HttpError::Kind::BadResponse:
+            return QStringLiteral("bad response");
+        case HttpError::Kind::Cancelled:
+            return QStringLiteral("cancelled");
+        case HttpError::Kind::ConnectionError:
+            return QStringLiteral("connection error");
+        case HttpError::Kind::Other:
+            return QStringLiteral("other");
     }
     return QStringLiteral("other");
 }
@@ -38,7 +46,8 @@ HttpError::HttpError(Kind kind, RequestOptions requestOptions, std::optional<QSt
 }
 
 QString HttpError::toString() const {
-    QString text = QStringLiteral("HttpError [") + kindName(_kind) + QStringLiteral("]: ") + _message.value_or(QString());
+    QString text = QStringLiteral("HttpError [") + kindName(_kind) + QStringLiteral("]: ") +
+                   _message.value_or(QString());
     if (_underlying) text += QStringLiteral("\nError: ") + describeException(_underlying);
     return text;
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#include <QString>
 
 #include "net/http_response.h"
 #include "net/request_options.h"
@@ -29,7 +28,8 @@ public:
     };
 
     HttpError(Kind kind, RequestOptions requestOptions, std::optional<QString> message,
-              std::optional<HttpResponse> response = std::nullopt, std::exception_ptr underlying = nullptr);
+              std::optional<HttpResponse> response = std::nullopt,
+              std::exception_ptr underlying = nullptr);
 
     Kind kind() const { return _kind; }
     const RequestOptions& requestOptions() const { return _requestOptions; }

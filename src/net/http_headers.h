@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <QString>
 
 namespace pelora::net {
 

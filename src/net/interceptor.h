@@ -1,8 +1,7 @@
 #pragma once
 
-#include <variant>
-
 #include <QCoro/QCoroTask>
+#include <variant>
 
 #include "net/http_error.h"
 #include "net/http_response.h"

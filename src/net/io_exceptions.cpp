@@ -20,12 +20,14 @@ HttpProtocolException::HttpProtocolException(QString message, QUrl uri)
     : HttpProtocolException(QStringLiteral("HttpException"), std::move(message), std::move(uri)) {}
 
 HttpProtocolException::HttpProtocolException(const QString& typeName, QString message, QUrl uri)
-    : IoException(typeName + QStringLiteral(": ") + message + QStringLiteral(", uri = ") + withoutQuery(uri)),
+    : IoException(typeName + QStringLiteral(": ") + message + QStringLiteral(", uri = ") +
+                  withoutQuery(uri)),
       _message(std::move(message)),
       _uri(std::move(uri)) {}
 
 RedirectException::RedirectException(QString message, QUrl uri)
-    : HttpProtocolException(QStringLiteral("RedirectException"), std::move(message), std::move(uri)) {}
+    : HttpProtocolException(QStringLiteral("RedirectException"), std::move(message),
+                            std::move(uri)) {}
 
 SocketException::SocketException(QString message, std::optional<QString> osErrorMessage)
     : IoException(socketText(message, osErrorMessage)),

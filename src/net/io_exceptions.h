@@ -1,10 +1,9 @@
 #pragma once
 
-#include <optional>
-#include <stdexcept>
-
 #include <QString>
 #include <QUrl>
+#include <optional>
+#include <stdexcept>
 
 namespace pelora::net {
 

@@ -1,7 +1,7 @@
 #include "net/log_interceptor.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "net/secret_mask.h"
@@ -22,38 +22,44 @@ QString headerLines(const HttpHeaders& headers) {
 
 QString bodyText(const QJsonValue& data) {
     if (data.isUndefined()) return QStringLiteral("(none)");
-    if (data.isObject()) return QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
-    if (data.isArray()) return QString::fromUtf8(QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact));
+    if (data.isObject())
+        return QString::fromUtf8(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
+    if (data.isArray())
+        return QString::fromUtf8(QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact));
     if (data.isString()) return data.toString();
-    const auto wrapped = QString::fromUtf8(QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact));
+    const auto wrapped =
+        QString::fromUtf8(QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact));
     return wrapped.mid(1, wrapped.size() - 2);
 }
 
-QString uriText(const RequestOptions& options) { return maskedUrl(options.uri()); }
+QString uriText(const RequestOptions& options) {
+    return maskedUrl(options.uri());
+}
 
 }  // namespace
 
 QString describeRequest(const RequestOptions& options) {
-    return QStringLiteral("*** Request ***\nuri: ") + uriText(options) + QStringLiteral("\nmethod: ") +
-           options.method + QStringLiteral("\nheaders:") + headerLines(options.headers) +
-           QStringLiteral("\nbody: (none)");
+    return QStringLiteral("*** Request ***\nuri: ") + uriText(options) +
+           QStringLiteral("\nmethod: ") + options.method + QStringLiteral("\nheaders:") +
+           headerLines(options.headers) + QStringLiteral("\nbody: (none)");
 }
 
 QString describeResponse(const HttpResponse& response) {
     return QStringLiteral("*** Response ***\nuri: ") + uriText(response.requestOptions) +
-           QStringLiteral("\nstatus: ") + QString::number(response.statusCode) + QStringLiteral("\nheaders:") +
-           headerLines(response.headers) + QStringLiteral("\nbody: ") +
+           QStringLiteral("\nstatus: ") + QString::number(response.statusCode) +
+           QStringLiteral("\nheaders:") + headerLines(response.headers) +
+           QStringLiteral("\nbody: ") +
            maskedText(bodyText(response.data), response.requestOptions.uri());
 }
 
 QString describeError(const HttpError& error) {
     const QUrl url = error.requestOptions().uri();
-    QString text = QStringLiteral("*** HttpError ***\nuri: ") + uriText(error.requestOptions()) + u'\n' +
-                   maskedText(error.toString(), url);
+    QString text = QStringLiteral("*** HttpError ***\nuri: ") + uriText(error.requestOptions()) +
+                   u'\n' + maskedText(error.toString(), url);
     if (error.response())
         text += QStringLiteral("\nstatus: ") + QString::number(error.response()->statusCode) +
-                QStringLiteral("\nheaders:") + headerLines(error.response()->headers) + QStringLiteral("\nbody: ") +
-                maskedText(bodyText(error.response()->data), url);
+                QStringLiteral("\nheaders:") + headerLines(error.response()->headers) +
+                QStringLiteral("\nbody: ") + maskedText(bodyText(error.response()->data), url);
     return text;
 }
 

@@ -15,7 +15,8 @@ const core::Provider<std::shared_ptr<HttpClient>> dioProvider("dioProvider", [](
     const auto packageInfo = ref.watch(platform::packageInfoProvider);
     HttpClientConfiguration configuration;
     configuration.baseUrl = accountServiceBaseUrl();
-    if (const auto* info = packageInfo.valueOrNull()) configuration.version = QString::fromStdString(info->version);
+    if (const auto* info = packageInfo.valueOrNull())
+        configuration.version = QString::fromStdString(info->version);
     configuration.secureStore = ref.read(platform::secureStorageProvider);
     configureHttpClient(client, configuration);
     return client;

@@ -39,7 +39,8 @@ RefreshTokenInterceptor::RefreshTokenInterceptor(std::weak_ptr<HttpClient> clien
     : _client(std::move(client)), _store(std::move(store)) {}
 
 QCoro::Task<ErrorDecision> RefreshTokenInterceptor::onError(HttpError error) {
-    if (isMarked(error.requestOptions()) || !isTokenExpiry(error)) co_return ErrorDecision::next(std::move(error));
+    if (isMarked(error.requestOptions()) || !isTokenExpiry(error))
+        co_return ErrorDecision::next(std::move(error));
 
     const auto refreshed = co_await refresh();
     if (!refreshed) co_return ErrorDecision::next(std::move(error));
@@ -79,7 +80,8 @@ QCoro::Task<std::optional<RefreshTokenInterceptor::Refreshed>> RefreshTokenInter
         co_return Refreshed{accessToken};
     } catch (const std::exception& e) {
         // The request's own error has been logged by the chain already.
-        qCDebug(lcHttp).noquote() << "token refresh failed:" << maskedText(QString::fromUtf8(e.what()));
+        qCDebug(lcHttp).noquote() << "token refresh failed:"
+                                  << maskedText(QString::fromUtf8(e.what()));
         co_return std::nullopt;
     } catch (...) {
         co_return std::nullopt;

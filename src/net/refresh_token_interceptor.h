@@ -26,7 +26,8 @@ class HttpClient;
 // client owns its stages, so it holds the client weakly.
 class RefreshTokenInterceptor : public Interceptor {
 public:
-    RefreshTokenInterceptor(std::weak_ptr<HttpClient> client, std::shared_ptr<platform::SecureStore> store);
+    RefreshTokenInterceptor(std::weak_ptr<HttpClient> client,
+                            std::shared_ptr<platform::SecureStore> store);
 
     QCoro::Task<ErrorDecision> onError(HttpError error) override;
 
@@ -43,7 +44,8 @@ private:
     // Each failing request keeps its own token: concurrent refreshes may
     // finish in any order.
     QCoro::Task<std::optional<Refreshed>> refresh();
-    QCoro::Task<HttpResponse> _retry(RequestOptions requestOptions, std::optional<QString> accessToken);
+    QCoro::Task<HttpResponse> _retry(RequestOptions requestOptions,
+                                     std::optional<QString> accessToken);
 
     std::weak_ptr<HttpClient> _client;
     std::shared_ptr<platform::SecureStore> _store;

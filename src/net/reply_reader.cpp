@@ -25,27 +25,27 @@ HttpResponse responseOf(QNetworkReply& reply, int status, const RequestOptions& 
 QString timeoutMessage(HttpError::Kind kind, std::chrono::milliseconds after) {
     const QString ms = QString::number(after.count());
     switch (kind) {
-    case HttpError::Kind::ConnectionTimeout:
-        return QStringLiteral("No connection within %1 ms").arg(ms);
-    case HttpError::Kind::SendTimeout:
-        return QStringLiteral("Request not sent within %1 ms").arg(ms);
-    default:
-        return QStringLiteral("No response data within %1 ms").arg(ms);
+        case HttpError::Kind::ConnectionTimeout:
+            return QStringLiteral("No connection within %1 ms").arg(ms);
+        case HttpError::Kind::SendTimeout:
+            return QStringLiteral("Request not sent within %1 ms").arg(ms);
+        default:
+            return QStringLiteral("No response data within %1 ms").arg(ms);
     }
 }
 
 bool isConnectFailure(QNetworkReply::NetworkError code) {
     switch (code) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return true;
-    default:
-        // Every proxy error means the proxy could not be used to connect.
-        return code >= QNetworkReply::ProxyConnectionRefusedError &&
-               code <= QNetworkReply::UnknownProxyError;
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+            return true;
+        default:
+            // Every proxy error means the proxy could not be used to connect.
+            return code >= QNetworkReply::ProxyConnectionRefusedError &&
+                   code <= QNetworkReply::UnknownProxyError;
     }
 }
 
@@ -62,7 +62,8 @@ QJsonValue decodeBody(const QByteArray& body) {
     return QJsonValue(QString::fromUtf8(body));
 }
 
-ReplyOutcome readReply(QNetworkReply& reply, const ReplyWatchdog& watchdog, const RequestOptions& options) {
+ReplyOutcome readReply(QNetworkReply& reply, const ReplyWatchdog& watchdog,
+                       const RequestOptions& options) {
     const QUrl url = options.uri();
     const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (statusAttribute.isValid() && !watchdog.expired()) {
@@ -70,41 +71,50 @@ ReplyOutcome readReply(QNetworkReply& reply, const ReplyWatchdog& watchdog, cons
         HttpResponse response = responseOf(reply, status, options);
         if (status >= 200 && status < 300) return {std::move(response), std::nullopt};
         const QString message = QStringLiteral("Http status error [%1]").arg(status);
-        return {std::nullopt, HttpError(HttpError::Kind::BadResponse, options, message, std::move(response))};
+        return {std::nullopt,
+                HttpError(HttpError::Kind::BadResponse, options, message, std::move(response))};
     }
 
     if (auto kind = watchdog.expired())
-        return {std::nullopt, HttpError(*kind, options, timeoutMessage(*kind, watchdog.expiredAfter()))};
+        return {std::nullopt,
+                HttpError(*kind, options, timeoutMessage(*kind, watchdog.expiredAfter()))};
 
     const QString qtText = maskedText(reply.errorString(), url);
     const auto code = reply.error();
     if (code == QNetworkReply::OperationCanceledError)
-        return {std::nullopt, HttpError(HttpError::Kind::Cancelled, options, QStringLiteral("The request was cancelled"))};
+        return {std::nullopt, HttpError(HttpError::Kind::Cancelled, options,
+                                        QStringLiteral("The request was cancelled"))};
     if (code == QNetworkReply::SslHandshakeFailedError) {
         if (!watchdog.sslErrors().isEmpty()) {
             QStringList problems;
             for (const auto& e : watchdog.sslErrors()) problems << e.errorString();
             const QString text = problems.join(QStringLiteral("; "));
-            return {std::nullopt, HttpError(HttpError::Kind::BadCertificate, options,
-                                            QStringLiteral("The certificate was not accepted: ") + text,
-                                            std::nullopt, std::make_exception_ptr(TlsException(text)))};
+            return {std::nullopt,
+                    HttpError(HttpError::Kind::BadCertificate, options,
+                              QStringLiteral("The certificate was not accepted: ") + text,
+                              std::nullopt, std::make_exception_ptr(TlsException(text)))};
         }
         return {std::nullopt, HttpError(HttpError::Kind::Other, options, qtText, std::nullopt,
                                         std::make_exception_ptr(TlsException(qtText)))};
     }
     if (isConnectFailure(code))
-        return {std::nullopt, HttpError(HttpError::Kind::ConnectionError, options, qtText, std::nullopt,
-                                        std::make_exception_ptr(SocketException(QStringLiteral("Connection failed"), qtText)))};
-    if (code == QNetworkReply::TooManyRedirectsError || code == QNetworkReply::InsecureRedirectError)
+        return {std::nullopt,
+                HttpError(HttpError::Kind::ConnectionError, options, qtText, std::nullopt,
+                          std::make_exception_ptr(
+                              SocketException(QStringLiteral("Connection failed"), qtText)))};
+    if (code == QNetworkReply::TooManyRedirectsError ||
+        code == QNetworkReply::InsecureRedirectError)
         return {std::nullopt, HttpError(HttpError::Kind::Other, options, qtText, std::nullopt,
                                         std::make_exception_ptr(RedirectException(qtText, url)))};
     if (code >= QNetworkReply::ProtocolUnknownError && code <= QNetworkReply::ProtocolFailure)
-        return {std::nullopt, HttpError(HttpError::Kind::Other, options, qtText, std::nullopt,
-                                        std::make_exception_ptr(HttpProtocolException(qtText, url)))};
+        return {std::nullopt,
+                HttpError(HttpError::Kind::Other, options, qtText, std::nullopt,
+                          std::make_exception_ptr(HttpProtocolException(qtText, url)))};
     if (code < QNetworkReply::ProxyConnectionRefusedError)
         // The connection broke after it was made (closed by the peer, reset).
         return {std::nullopt, HttpError(HttpError::Kind::Other, options, qtText, std::nullopt,
-                                        std::make_exception_ptr(SocketException(QStringLiteral("Connection broken"), qtText)))};
+                                        std::make_exception_ptr(SocketException(
+                                            QStringLiteral("Connection broken"), qtText)))};
     return {std::nullopt, HttpError(HttpError::Kind::Other, options, qtText)};
 }
 

@@ -24,6 +24,7 @@ struct ReplyOutcome {
     std::optional<HttpResponse> response;
     std::optional<HttpError> error;
 };
-ReplyOutcome readReply(QNetworkReply& reply, const ReplyWatchdog& watchdog, const RequestOptions& options);
+ReplyOutcome readReply(QNetworkReply& reply, const ReplyWatchdog& watchdog,
+                       const RequestOptions& options);
 
 }  // namespace pelora::net

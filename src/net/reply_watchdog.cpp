@@ -18,7 +18,8 @@ ReplyWatchdog::ReplyWatchdog(QNetworkReply* reply, Timeouts timeouts)
     const auto dataArrived = [this] { enter(Phase::Receiving); };
     connect(reply, &QNetworkReply::metaDataChanged, this, dataArrived);
     connect(reply, &QNetworkReply::readyRead, this, dataArrived);
-    connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { _sslErrors += errors; });
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError>& errors) { _sslErrors += errors; });
     connect(reply, &QNetworkReply::finished, this, [this] { _timer.stop(); });
     restart(_timeouts.connect);
 }
@@ -38,18 +39,18 @@ void ReplyWatchdog::restart(std::chrono::milliseconds timeout) {
 void ReplyWatchdog::onTimeout() {
     if (_reply->isFinished()) return;
     switch (_phase) {
-    case Phase::Connecting:
-        _expired = HttpError::Kind::ConnectionTimeout;
-        _expiredAfter = _timeouts.connect;
-        break;
-    case Phase::Sending:
-        _expired = HttpError::Kind::SendTimeout;
-        _expiredAfter = _timeouts.send;
-        break;
-    case Phase::Receiving:
-        _expired = HttpError::Kind::ReceiveTimeout;
-        _expiredAfter = _timeouts.receive;
-        break;
+        case Phase::Connecting:
+            _expired = HttpError::Kind::ConnectionTimeout;
+            _expiredAfter = _timeouts.connect;
+            break;
+        case Phase::Sending:
+            _expired = HttpError::Kind::SendTimeout;
+            _expiredAfter = _timeouts.send;
+            break;
+        case Phase::Receiving:
+            _expired = HttpError::Kind::ReceiveTimeout;
+            _expiredAfter = _timeouts.receive;
+            break;
     }
     _reply->abort();
 }

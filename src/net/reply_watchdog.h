@@ -1,11 +1,10 @@
 #pragma once
 
-#include <optional>
-
 #include <QList>
 #include <QObject>
 #include <QSslError>
 #include <QTimer>
+#include <optional>
 
 #include "net/http_error.h"
 #include "net/request_options.h"

@@ -9,8 +9,8 @@ QByteArray formEncode(const QString& text) {
     out.reserve(utf8.size() * 3);
     for (const char c : utf8) {
         const auto b = static_cast<unsigned char>(c);
-        const bool kept = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                          b == '*' || b == '-' || b == '.' || b == '_';
+        const bool kept = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                          (b >= '0' && b <= '9') || b == '*' || b == '-' || b == '.' || b == '_';
         if (kept) {
             out += c;
         } else if (b == ' ') {
@@ -25,11 +25,13 @@ QByteArray formEncode(const QString& text) {
 }
 
 QString joinBaseAndPath(const QString& baseUrl, const QString& path) {
-    if (path.startsWith(QLatin1String("http:")) || path.startsWith(QLatin1String("https:"))) return path;
+    if (path.startsWith(QLatin1String("http:")) || path.startsWith(QLatin1String("https:")))
+        return path;
     const auto schemeEnd = baseUrl.indexOf(QLatin1String("://"));
     const qsizetype authorityStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
     QString rest = baseUrl.mid(authorityStart);
-    while (rest.contains(QLatin1String("//"))) rest.replace(QLatin1String("//"), QLatin1String("/"));
+    while (rest.contains(QLatin1String("//")))
+        rest.replace(QLatin1String("//"), QLatin1String("/"));
     if (rest.endsWith(u'/') && path.startsWith(u'/')) rest.chop(1);
     return baseUrl.left(authorityStart) + rest + path;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <chrono>
-#include <utility>
-#include <vector>
-
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+#include <chrono>
+#include <utility>
+#include <vector>
 
 #include "net/http_headers.h"
 

@@ -1,13 +1,12 @@
 #include "net/secret_mask.h"
 
 #include <QRegularExpression>
-#include <QUrlQuery>
 
 namespace pelora::net {
 
 bool isSecretName(const QString& name) {
-    static const QString kNames[] = {QStringLiteral("authorization"), QStringLiteral("refresh_token"),
-                                     QStringLiteral("password")};
+    static const QString kNames[] = {QStringLiteral("authorization"),
+                                     QStringLiteral("refresh_token"), QStringLiteral("password")};
     for (const auto& secret : kNames)
         if (name.compare(secret, Qt::CaseInsensitive) == 0) return true;
     return false;
@@ -28,8 +27,10 @@ QString maskedUrl(const QUrl& url) {
     QStringList pairs = query.split(u'&');
     for (auto& pair : pairs) {
         const auto eq = pair.indexOf(u'=');
-        const QString name = QUrl::fromPercentEncoding(pair.left(eq < 0 ? pair.size() : eq).replace(u'+', u' ').toUtf8());
-        if (eq >= 0 && isSecretName(name)) pair = pair.left(eq + 1) + QString::fromLatin1(kSecretMask);
+        const QString name = QUrl::fromPercentEncoding(
+            pair.left(eq < 0 ? pair.size() : eq).replace(u'+', u' ').toUtf8());
+        if (eq >= 0 && isSecretName(name))
+            pair = pair.left(eq + 1) + QString::fromLatin1(kSecretMask);
     }
     QUrl copy = url;
     copy.setQuery(pairs.join(u'&'), QUrl::StrictMode);
@@ -40,8 +41,9 @@ QString maskedText(const QString& text, const QUrl& url) {
     QString result = text;
     if (url.isValid() && url.hasQuery()) {
         const QString masked = maskedUrl(url);
-        for (const auto& form : {url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString(),
-                                 url.toString(QUrl::PrettyDecoded | QUrl::RemoveUserInfo)})
+        for (const auto& form :
+             {url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString(),
+              url.toString(QUrl::PrettyDecoded | QUrl::RemoveUserInfo)})
             result.replace(form, masked);
     }
     // Whatever address is left: any "name=value" of a secret parameter after

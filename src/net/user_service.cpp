@@ -26,32 +26,34 @@ QCoro::Task<ApiResult<UserBean>> UserService::login(QString email, QString passw
     QueryParameters query;
     query.emplace_back(QStringLiteral("email"), email);
     query.emplace_back(QStringLiteral("password"), password);
-    auto response = co_await _client->request(
-        operation(QStringLiteral("POST"), QStringLiteral("/app/user/login"), std::move(query), _baseUrl));
+    auto response = co_await _client->request(operation(
+        QStringLiteral("POST"), QStringLiteral("/app/user/login"), std::move(query), _baseUrl));
     auto envelope = ApiResponse<UserBean>::fromJson(response.data, &UserBean::fromJson);
     co_return ApiResult<UserBean>{std::move(envelope), std::move(response)};
 }
 
-QCoro::Task<ApiResponse<QJsonValue>> UserService::registerUser(QString email, QString nickname, QString password) {
+QCoro::Task<ApiResponse<QJsonValue>> UserService::registerUser(QString email, QString nickname,
+                                                               QString password) {
     QueryParameters query;
     query.emplace_back(QStringLiteral("email"), email);
     query.emplace_back(QStringLiteral("nickname"), nickname);
     query.emplace_back(QStringLiteral("password"), password);
-    const auto response = co_await _client->request(
-        operation(QStringLiteral("POST"), QStringLiteral("/app/user/register"), std::move(query), _baseUrl));
+    const auto response = co_await _client->request(operation(
+        QStringLiteral("POST"), QStringLiteral("/app/user/register"), std::move(query), _baseUrl));
     co_return ApiResponse<QJsonValue>::fromJson(response.data, &passThrough);
 }
 
 QCoro::Task<ApiResponse<QJsonValue>> UserService::sendPasswordResetEmail(QString email) {
     QueryParameters query;
     query.emplace_back(QStringLiteral("email"), email);
-    const auto response = co_await _client->request(
-        operation(QStringLiteral("GET"), QStringLiteral("/app/user/mail"), std::move(query), _baseUrl));
+    const auto response = co_await _client->request(operation(
+        QStringLiteral("GET"), QStringLiteral("/app/user/mail"), std::move(query), _baseUrl));
     co_return ApiResponse<QJsonValue>::fromJson(response.data, &passThrough);
 }
 
 QCoro::Task<ApiResult<QJsonValue>> UserService::refreshToken(std::optional<QString> refreshToken) {
-    Request request = operation(QStringLiteral("POST"), QStringLiteral("/app/user/refresh"), QueryParameters(), _baseUrl);
+    Request request = operation(QStringLiteral("POST"), QStringLiteral("/app/user/refresh"),
+                                QueryParameters(), _baseUrl);
     if (refreshToken) request.headers.set(QStringLiteral("refresh_token"), *refreshToken);
     request.extra.insert(QString::fromLatin1(kNoTokenRefreshMark), true);
     auto response = co_await _client->request(std::move(request));

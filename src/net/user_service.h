@@ -1,11 +1,10 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QString>
+#include <memory>
+#include <optional>
 
 #include "net/api_result.h"
 #include "net/http_client.h"
@@ -25,7 +24,8 @@ public:
     // POST /app/user/login?email=..&password=..
     QCoro::Task<ApiResult<UserBean>> login(QString email, QString password);
     // POST /app/user/register?email=..&nickname=..&password=..
-    QCoro::Task<ApiResponse<QJsonValue>> registerUser(QString email, QString nickname, QString password);
+    QCoro::Task<ApiResponse<QJsonValue>> registerUser(QString email, QString nickname,
+                                                      QString password);
     // GET /app/user/mail?email=..
     QCoro::Task<ApiResponse<QJsonValue>> sendPasswordResetEmail(QString email);
     // POST /app/user/refresh with the header "refresh_token" (left out without a token).

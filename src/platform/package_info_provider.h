@@ -10,6 +10,7 @@ namespace pelora::platform {
 // main loop after the first read, like any future's: those who watch it see
 // it loading first.
 inline const auto packageInfoProvider = core::FutureProvider<PackageInfo>(
-    "packageInfoProvider", [](core::Ref&) { return core::Future<PackageInfo>::ready(packageInfo()); });
+    "packageInfoProvider",
+    [](core::Ref&) { return core::Future<PackageInfo>::ready(packageInfo()); });
 
 }  // namespace pelora::platform

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "fakes/fake_secure_store.h"
 #include "net/http_client.h"
@@ -17,11 +17,13 @@ class ClientFixture : public ::testing::Test {
 protected:
     static constexpr std::chrono::milliseconds kShortTimeout{400};
 
-    void configure(const QString& baseUrl, std::optional<QString> version = QStringLiteral("1.2.3")) {
-        net::configureHttpClient(client, {.baseUrl = baseUrl,
-                                          .version = std::move(version),
-                                          .secureStore = store,
-                                          .timeouts = {kShortTimeout, kShortTimeout, kShortTimeout}});
+    void configure(const QString& baseUrl,
+                   std::optional<QString> version = QStringLiteral("1.2.3")) {
+        net::configureHttpClient(client,
+                                 {.baseUrl = baseUrl,
+                                  .version = std::move(version),
+                                  .secureStore = store,
+                                  .timeouts = {kShortTimeout, kShortTimeout, kShortTimeout}});
     }
 
     // A new server, key store and client, for table rows that need a clean start.

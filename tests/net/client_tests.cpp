@@ -20,11 +20,15 @@ class RequestShapeTest : public ClientFixture {};
 
 TEST_F(RequestShapeTest, EveryOperationSendsMethodPathQueryAndHeadersWithoutBody) {
     for (const char* path : {"/app/user/login", "/app/user/register", "/app/user/refresh"})
-        server->on("POST", path, [](const RecordedRequest&, httplib::Response& res) { envelope(res, 200, 20000, "ok"); });
-    server->on("GET", "/app/user/mail", [](const RecordedRequest&, httplib::Response& res) { envelope(res, 200, 20000, "ok"); });
-    server->on("GET", R"(/app/device/([^/]*)/warranty)", [](const RecordedRequest&, httplib::Response& res) {
+        server->on("POST", path, [](const RecordedRequest&, httplib::Response& res) {
+            envelope(res, 200, 20000, "ok");
+        });
+    server->on("GET", "/app/user/mail", [](const RecordedRequest&, httplib::Response& res) {
         envelope(res, 200, 20000, "ok");
     });
+    server->on(
+        "GET", R"(/app/device/([^/]*)/warranty)",
+        [](const RecordedRequest&, httplib::Response& res) { envelope(res, 200, 20000, "ok"); });
     server->start();
     configure(server->baseUrl());
     client->options().headers.set("authorization", "access-1");
@@ -70,7 +74,9 @@ TEST_F(RequestShapeTest, EveryOperationSendsMethodPathQueryAndHeadersWithoutBody
 }
 
 TEST_F(RequestShapeTest, OperationHeaderReplacesDefaultOfAnyCase) {
-    server->on("POST", "/app/user/refresh", [](const RecordedRequest&, httplib::Response& res) { envelope(res, 200, 20000, "ok"); });
+    server->on("POST", "/app/user/refresh", [](const RecordedRequest&, httplib::Response& res) {
+        envelope(res, 200, 20000, "ok");
+    });
     server->start();
     configure(server->baseUrl());
     client->options().headers.set("Refresh_Token", "default");
@@ -88,7 +94,8 @@ public:
     explicit ShortCircuitStage(bool answer) : _answer(answer) {}
     QCoro::Task<RequestDecision> onRequest(RequestOptions options) override {
         if (!_answer)
-            co_return RequestDecision::reject(HttpError(HttpError::Kind::Other, options, QString("refused by a stage")));
+            co_return RequestDecision::reject(
+                HttpError(HttpError::Kind::Other, options, QString("refused by a stage")));
         HttpResponse response;
         response.statusCode = 200;
         response.data = QJsonObject{{"code", 20000}, {"msg", "from a stage"}};
@@ -105,7 +112,8 @@ TEST_F(ChainTest, AStageCanAnswerOrFailARequestBeforeItIsSent) {
     configure(server->baseUrl());
     UserService users(client, server->baseUrl());
 
-    client->interceptors().insert(client->interceptors().begin(), std::make_shared<ShortCircuitStage>(true));
+    client->interceptors().insert(client->interceptors().begin(),
+                                  std::make_shared<ShortCircuitStage>(true));
     EXPECT_EQ(runTask(users.sendPasswordResetEmail("e")).msg, "from a stage");
 
     client->interceptors().front() = std::make_shared<ShortCircuitStage>(false);
@@ -156,9 +164,10 @@ TEST_F(EnvelopeOverWireTest, DecodesOrFailsWithATypeError) {
 
 TEST_F(EnvelopeOverWireTest, WarrantyRemarkMustBeABoolean) {
     std::string data;
-    server->on("GET", R"(/app/device/([^/]*)/warranty)", [&data](const RecordedRequest&, httplib::Response& res) {
-        envelope(res, 200, 20000, "ok", data);
-    });
+    server->on("GET", R"(/app/device/([^/]*)/warranty)",
+               [&data](const RecordedRequest&, httplib::Response& res) {
+                   envelope(res, 200, 20000, "ok", data);
+               });
     server->start();
     configure(server->baseUrl());
     DeviceService devices(client, server->baseUrl());
@@ -220,7 +229,9 @@ TEST_F(ClientErrorTest, StatusOutside2xxIsABadResponseWithTheDecodedBody) {
 
 TEST_F(ClientErrorTest, TransportFailuresHaveTheirOwnKinds) {
     TestHttpsServer untrusted(TestHttpsServer::Identity::Untrusted);
-    untrusted.server().Get("/app/user/mail", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    untrusted.server().Get("/app/user/mail", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
+    });
     untrusted.start();
     MisbehavingServer noHandshake(MisbehavingServer::Behaviour::NoHandshake);
     MisbehavingServer silent(MisbehavingServer::Behaviour::Silent);
@@ -233,16 +244,20 @@ TEST_F(ClientErrorTest, TransportFailuresHaveTheirOwnKinds) {
         bool networkError;  // getDioErrorResult gives a NetworkError with code 0
     };
     const Case cases[] = {
-        {"never accepts the connection", noHandshake.baseUrl(), HttpError::Kind::ConnectionTimeout, true},
+        {"never accepts the connection", noHandshake.baseUrl(), HttpError::Kind::ConnectionTimeout,
+         true},
         {"accepts and never answers", silent.baseUrl(), HttpError::Kind::ReceiveTimeout, true},
-        {"untrusted certificate", QString::fromStdString(untrusted.baseUrl()), HttpError::Kind::BadCertificate, false},
-        {"nothing listens", QStringLiteral("https://127.0.0.1:%1").arg(closedPort()), HttpError::Kind::ConnectionError, true},
+        {"untrusted certificate", QString::fromStdString(untrusted.baseUrl()),
+         HttpError::Kind::BadCertificate, false},
+        {"nothing listens", QStringLiteral("https://127.0.0.1:%1").arg(closedPort()),
+         HttpError::Kind::ConnectionError, true},
         {"drops the connection", closing.baseUrl(), HttpError::Kind::Other, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         configure(c.baseUrl);
-        const auto error = runTaskExpectingError<HttpError>(UserService(client, c.baseUrl).sendPasswordResetEmail("e"));
+        const auto error = runTaskExpectingError<HttpError>(
+            UserService(client, c.baseUrl).sendPasswordResetEmail("e"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), c.kind) << error->toString().toStdString();
         EXPECT_FALSE(error->response());

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include <QStringList>
+#include <cstdio>
 
 #include "net/client_fixture.h"
 #include "net/device_service.h"
@@ -38,7 +37,8 @@ public:
 
 private:
     static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (_entries && context.category && QByteArray(context.category) == "pelora.net.http") _entries->append(message);
+        if (_entries && context.category && QByteArray(context.category) == "pelora.net.http")
+            _entries->append(message);
     }
     static inline QStringList* _entries = nullptr;
     QStringList _captured;
@@ -50,7 +50,8 @@ class HttpLogTest : public ClientFixture {};
 // Every secret of a sign-in, a token refresh and failures, in the query, in
 // request and response headers and in error texts, appears only masked.
 TEST_F(HttpLogTest, SecretsAppearOnlyMasked) {
-    const QStringList secrets{"S3cret pass&word", "access-AAA", "refresh-RRR", "access-NEW", "S3cret"};
+    const QStringList secrets{"S3cret pass&word", "access-AAA", "refresh-RRR", "access-NEW",
+                              "S3cret"};
     server->on("POST", "/app/user/login", [](const RecordedRequest&, httplib::Response& res) {
         res.set_header("authorization", "access-AAA");
         res.set_header("refresh_token", "refresh-RRR");
@@ -65,12 +66,13 @@ TEST_F(HttpLogTest, SecretsAppearOnlyMasked) {
         res.status = 500;
         res.set_content("<html>failed: " + r.target + "</html>", "text/html");
     });
-    server->on("GET", "/app/device/U/warranty", [](const RecordedRequest& r, httplib::Response& res) {
-        if (r.header("authorization") == "access-NEW")
-            envelope(res, 200, 20000, "ok", R"({"date":1,"remark":true})");
-        else
-            envelope(res, 401, 30306, "expired");
-    });
+    server->on("GET", "/app/device/U/warranty",
+               [](const RecordedRequest& r, httplib::Response& res) {
+                   if (r.header("authorization") == "access-NEW")
+                       envelope(res, 200, 20000, "ok", R"({"date":1,"remark":true})");
+                   else
+                       envelope(res, 401, 30306, "expired");
+               });
     server->start();
     configure(server->baseUrl());
     store->entries = {{"refreshToken", "refresh-RRR"}};
@@ -80,9 +82,11 @@ TEST_F(HttpLogTest, SecretsAppearOnlyMasked) {
     LogCapture log;
     runTask(users.login("anna@x.org", "S3cret pass&word"));
     EXPECT_THROW(runTask(users.registerUser("anna@x.org", "anna", "S3cret pass&word")), HttpError);
-    runTask(DeviceService(client, server->baseUrl()).getWarranty("U", "S"));  // expires, refreshes, repeats
+    runTask(DeviceService(client, server->baseUrl())
+                .getWarranty("U", "S"));  // expires, refreshes, repeats
     // A broken connection: the network stack's own error text.
-    EXPECT_THROW(runTask(UserService(client, QStringLiteral("https://127.0.0.1:1")).login("anna@x.org", "S3cret pass&word")),
+    EXPECT_THROW(runTask(UserService(client, QStringLiteral("https://127.0.0.1:1"))
+                             .login("anna@x.org", "S3cret pass&word")),
                  HttpError);
 
     const QString all = log.entries().join(u'\n');
@@ -102,17 +106,20 @@ TEST(SecretMaskTest, MasksQtErrorTextsThatQuoteTheAddress) {
     options.path = "/app/user/login";
     options.queryParameters = {{"email", "e"}, {"password", "p w%ü&x"}};
     const QUrl url = options.uri();
-    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
+    for (const QString& form :
+         {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
         const QString qtText = "Error transferring " + form + " - server replied: Unauthorized";
         const QString masked = maskedText(qtText);
-        EXPECT_FALSE(masked.contains("p+w") || masked.contains("p w") || masked.contains("%C3%BC")) << masked.toStdString();
+        EXPECT_FALSE(masked.contains("p+w") || masked.contains("p w") || masked.contains("%C3%BC"))
+            << masked.toStdString();
         EXPECT_TRUE(masked.contains("password=******")) << masked.toStdString();
         EXPECT_TRUE(masked.contains("email=e"));
     }
 }
 
 TEST_F(HttpLogTest, ConfiguredTwiceKeepsTwoStagesAndLogsAnErrorOnce) {
-    server->on("GET", "/app/user/mail", [](const RecordedRequest&, httplib::Response& res) { res.status = 500; });
+    server->on("GET", "/app/user/mail",
+               [](const RecordedRequest&, httplib::Response& res) { res.status = 500; });
     server->start();
     configure(server->baseUrl(), std::nullopt);
     const QString before = *client->options().headers.value("App-Info");
@@ -129,7 +136,8 @@ TEST_F(HttpLogTest, ConfiguredTwiceKeepsTwoStagesAndLogsAnErrorOnce) {
     EXPECT_TRUE(dynamic_cast<LogInterceptor*>(client->interceptors()[1].get()));
 
     LogCapture log;
-    EXPECT_THROW(runTask(UserService(client, server->baseUrl()).sendPasswordResetEmail("e")), HttpError);
+    EXPECT_THROW(runTask(UserService(client, server->baseUrl()).sendPasswordResetEmail("e")),
+                 HttpError);
     EXPECT_EQ(log.count("*** Request"), 1);
     EXPECT_EQ(log.count("*** HttpError"), 1);
 }

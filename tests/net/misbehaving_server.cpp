@@ -10,9 +10,11 @@ namespace pelora::test {
 MisbehavingServer::MisbehavingServer(Behaviour behaviour) : _behaviour(behaviour) {
     if (behaviour == Behaviour::NoHandshake) {
         _server = std::make_unique<QTcpServer>();
-        QObject::connect(_server.get(), &QTcpServer::pendingConnectionAvailable, _server.get(), [this] {
-            while (auto* socket = _server->nextPendingConnection()) _held.push_back(socket);
-        });
+        QObject::connect(_server.get(), &QTcpServer::pendingConnectionAvailable, _server.get(),
+                         [this] {
+                             while (auto* socket = _server->nextPendingConnection())
+                                 _held.push_back(socket);
+                         });
     } else {
         auto ssl = std::make_unique<QSslServer>();
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
+#include <vector>
 
 namespace pelora::test {
 
@@ -14,8 +13,8 @@ namespace pelora::test {
 class MisbehavingServer {
 public:
     enum class Behaviour {
-        NoHandshake,     // accepts TCP but never answers the TLS handshake
-        Silent,          // completes TLS, reads the request, never answers
+        NoHandshake,        // accepts TCP but never answers the TLS handshake
+        Silent,             // completes TLS, reads the request, never answers
         CloseAfterRequest,  // completes TLS, reads the request, drops the connection
     };
 

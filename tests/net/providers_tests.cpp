@@ -20,11 +20,14 @@ TEST(HttpClientProvidersTest, OneInstanceConfiguredAgainWhenThePackageInformatio
     const auto client = container.read(net::dioProvider);
     ASSERT_EQ(client, bare);
     EXPECT_TRUE(client->options().headers.value("App-Info")->startsWith("Pelora / "));
-    if constexpr (product::kDevelopmentOverrides) EXPECT_EQ(client->options().baseUrl, "https://localhost:9");
+    if constexpr (product::kDevelopmentOverrides)
+        EXPECT_EQ(client->options().baseUrl, "https://localhost:9");
     client->options().headers.set("authorization", "signed-in");
 
-    const QString versioned = "Pelora " + QString::fromStdString(platform::packageInfo().version) + " / ";
-    for (int turn = 0; turn < 100 && !client->options().headers.value("App-Info")->startsWith(versioned); ++turn)
+    const QString versioned =
+        "Pelora " + QString::fromStdString(platform::packageInfo().version) + " / ";
+    for (int turn = 0;
+         turn < 100 && !client->options().headers.value("App-Info")->startsWith(versioned); ++turn)
         QCoreApplication::processEvents();
 
     EXPECT_EQ(container.read(net::dioProvider), bare);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <httplib.h>
+
+#include <QString>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <httplib.h>
-#include <QString>
 
 #include "support/test_https_server.h"
 
@@ -32,7 +32,8 @@ class RecordingServer {
 public:
     using Respond = std::function<void(const RecordedRequest&, httplib::Response&)>;
 
-    explicit RecordingServer(TestHttpsServer::Identity identity = TestHttpsServer::Identity::Trusted)
+    explicit RecordingServer(
+        TestHttpsServer::Identity identity = TestHttpsServer::Identity::Trusted)
         : _https(identity) {}
 
     void on(const std::string& method, const std::string& pattern, Respond respond) {
@@ -67,8 +68,9 @@ private:
 inline void envelope(httplib::Response& res, int status, long long code, const std::string& msg,
                      const std::string& dataJson = "null") {
     res.status = status;
-    res.set_content("{\"code\":" + std::to_string(code) + ",\"msg\":\"" + msg + "\",\"data\":" + dataJson + "}",
-                    "application/json");
+    res.set_content(
+        "{\"code\":" + std::to_string(code) + ",\"msg\":\"" + msg + "\",\"data\":" + dataJson + "}",
+        "application/json");
 }
 
 }  // namespace pelora::test

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <set>
 
+#include "l10n/app_localizations.h"
 #include "net/client_fixture.h"
 #include "net/device_service.h"
 #include "net/error_mapping.h"
 #include "net/refresh_token_interceptor.h"
 #include "net/run_task.h"
-#include "l10n/app_localizations.h"
 
 using namespace pelora::net;
 using namespace pelora::test;
@@ -29,7 +29,7 @@ protected:
         int refreshStatus = 200;
         std::string refreshBody = R"({"code":20000,"msg":"ok","data":null})";
         std::optional<std::string> refreshToken = "fresh";  // "authorization" of the refresh answer
-        std::function<std::string()> issueToken;             // overrides refreshToken when set
+        std::function<std::string()> issueToken;            // overrides refreshToken when set
     };
 
     void serve(Script script) {
@@ -49,7 +49,8 @@ protected:
                 res.set_header("authorization", _script.issueToken());
             else if (_script.refreshToken)
                 res.set_header("authorization", *_script.refreshToken);
-            if (!_script.refreshBody.empty()) res.set_content(_script.refreshBody, "application/json");
+            if (!_script.refreshBody.empty())
+                res.set_content(_script.refreshBody, "application/json");
         });
         startAndConfigure();
     }
@@ -86,13 +87,17 @@ TEST_F(RefreshTokenTest, SingleExpiryTable) {
         {"401 and 30306: refresh and repeat", 401, expired, 200, "fresh", 1, 2, true, "fresh"},
         {"403 and 30306: the same", 403, expired, 200, "fresh", 1, 2, true, "fresh"},
         {"refresh answered 201 counts", 401, expired, 201, "fresh", 1, 2, true, "fresh"},
-        {"401 and 30305: no refresh", 401, R"({"code":30305,"msg":"x","data":null})", 200, "fresh", 0, 1, false, "stale"},
-        {"401 and 30308: no refresh", 401, R"({"code":30308,"msg":"x","data":null})", 200, "fresh", 0, 1, false, "stale"},
-        {"401 with an HTML page: no refresh", 401, "<html>401</html>", 200, "fresh", 0, 1, false, "stale"},
+        {"401 and 30305: no refresh", 401, R"({"code":30305,"msg":"x","data":null})", 200, "fresh",
+         0, 1, false, "stale"},
+        {"401 and 30308: no refresh", 401, R"({"code":30308,"msg":"x","data":null})", 200, "fresh",
+         0, 1, false, "stale"},
+        {"401 with an HTML page: no refresh", 401, "<html>401</html>", 200, "fresh", 0, 1, false,
+         "stale"},
         {"500 and 30306: no refresh", 500, expired, 200, "fresh", 0, 1, false, "stale"},
         {"refresh rejected: first error", 401, expired, 401, "fresh", 1, 1, false, "stale"},
         {"refresh answered 204: failure", 401, expired, 204, "fresh", 1, 1, false, "stale"},
-        {"refresh without token: success without header", 401, expired, 200, std::nullopt, 1, 2, true, std::nullopt},
+        {"refresh without token: success without header", 401, expired, 200, std::nullopt, 1, 2,
+         true, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -120,7 +125,8 @@ TEST_F(RefreshTokenTest, SingleExpiryTable) {
         for (const auto& r : refreshes) EXPECT_EQ(r.header("refresh_token"), "refresh-1");
         EXPECT_EQ(queries.front().header("authorization"), "stale");
         if (queries.size() == 2)
-            EXPECT_EQ(queries.back().header("authorization"), row.refreshToken.value_or("<absent>"));
+            EXPECT_EQ(queries.back().header("authorization"),
+                      row.refreshToken.value_or("<absent>"));
 
         EXPECT_EQ(answer.has_value(), row.callerSucceeds);
         if (answer) EXPECT_EQ(answer->code, 20000);
@@ -131,7 +137,9 @@ TEST_F(RefreshTokenTest, SingleExpiryTable) {
             EXPECT_EQ(error->requestOptions().headers.value("authorization"), "stale");
         }
         const auto stored = store->entries.find("authorization");
-        EXPECT_EQ(stored == store->entries.end() ? std::nullopt : std::optional<QString>(stored->second), row.stored);
+        EXPECT_EQ(
+            stored == store->entries.end() ? std::nullopt : std::optional<QString>(stored->second),
+            row.stored);
         EXPECT_EQ(client->options().headers.value("authorization"), row.stored);
     }
 }
@@ -168,7 +176,8 @@ TEST_F(RefreshTokenTest, TwoRequestsFailingTogetherEachRefreshAndRepeat) {
     EXPECT_EQ(queries[0].header("authorization"), "stale");
     EXPECT_EQ(queries[1].header("authorization"), "stale");
     // Each repeated request carries the token its own refresh obtained.
-    std::set<std::string> repeatedWith{queries[2].header("authorization"), queries[3].header("authorization")};
+    std::set<std::string> repeatedWith{queries[2].header("authorization"),
+                                       queries[3].header("authorization")};
     EXPECT_EQ(repeatedWith, (std::set<std::string>{"fresh-1", "fresh-2"}));
     // The last write wins.
     EXPECT_TRUE(client->options().headers.value("authorization")->startsWith("fresh-"));
@@ -186,16 +195,19 @@ TEST_F(RefreshTokenTest, AServiceThatAlwaysAnswersExpiredCausesOneRefreshPerFail
         bool refreshAlsoExpired;
         size_t queries;
     };
-    for (const Case c : {Case{"refresh succeeds, repeat expires", false, 2}, Case{"refresh itself expires", true, 1}}) {
+    for (const Case c : {Case{"refresh succeeds, repeat expires", false, 2},
+                         Case{"refresh itself expires", true, 1}}) {
         SCOPED_TRACE(c.name);
         reset();
         answered = 0;
         server->on("GET", kWarrantyPath, alwaysExpired);
-        server->on("POST", kRefreshPath, c.refreshAlsoExpired ? RecordingServer::Respond(alwaysExpired)
-                                                              : [](const RecordedRequest&, httplib::Response& res) {
-                                                                    res.set_header("authorization", "fresh-but-useless");
-                                                                    envelope(res, 200, 20000, "ok");
-                                                                });
+        server->on(
+            "POST", kRefreshPath,
+            c.refreshAlsoExpired ? RecordingServer::Respond(alwaysExpired)
+                                 : [](const RecordedRequest&, httplib::Response& res) {
+                                       res.set_header("authorization", "fresh-but-useless");
+                                       envelope(res, 200, 20000, "ok");
+                                   });
         startAndConfigure();
 
         const auto error = runTaskExpectingError<HttpError>(queryWarranty());

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
 #include <exception>
 #include <optional>
-
-#include <QEventLoop>
-#include <QCoro/QCoroTask>
 
 namespace pelora::test {
 

@@ -16,7 +16,9 @@ using namespace pelora::net;
 
 namespace {
 
-QJsonValue json(const char* text) { return decodeBody(QByteArray(text)); }
+QJsonValue json(const char* text) {
+    return decodeBody(QByteArray(text));
+}
 
 struct EnvelopeCase {
     const char* body;
@@ -45,17 +47,20 @@ TEST(ApiResponseTest, AcceptsOnlyTheStrictEnvelopeShape) {
         if (c.decodes)
             EXPECT_NO_THROW(ApiResponse<UserBean>::fromJson(json(c.body), &UserBean::fromJson));
         else
-            EXPECT_THROW(ApiResponse<UserBean>::fromJson(json(c.body), &UserBean::fromJson), DecodingError);
+            EXPECT_THROW(ApiResponse<UserBean>::fromJson(json(c.body), &UserBean::fromJson),
+                         DecodingError);
     }
 }
 
 TEST(ApiResponseTest, NullOrAbsentDataIsNoneAndPassThroughKeepsTheValue) {
-    const auto withNull = ApiResponse<UserBean>::fromJson(json(R"({"code":20000,"msg":"ok","data":null})"), &UserBean::fromJson);
+    const auto withNull = ApiResponse<UserBean>::fromJson(
+        json(R"({"code":20000,"msg":"ok","data":null})"), &UserBean::fromJson);
     EXPECT_EQ(withNull.code, 20000);
     EXPECT_EQ(withNull.msg, "ok");
     EXPECT_FALSE(withNull.data.has_value());
 
-    const auto kept = ApiResponse<QJsonValue>::fromJson(json(R"({"code":1,"msg":"m","data":[1,"x"]})"), &passThrough);
+    const auto kept = ApiResponse<QJsonValue>::fromJson(
+        json(R"({"code":1,"msg":"m","data":[1,"x"]})"), &passThrough);
     ASSERT_TRUE(kept.data.has_value());
     EXPECT_EQ(*kept.data, json(R"([1,"x"])"));
 }
@@ -82,7 +87,8 @@ TEST(UserBeanTest, UserIdIsAnyNumberAndNicknameText) {
             EXPECT_THROW(UserBean::fromJson(json(c.data)), DecodingError);
     }
     EXPECT_EQ(UserBean::fromJson(json(R"({"userId":12,"nickname":"a"})")).userId.toText(), "12");
-    EXPECT_EQ(UserBean::fromJson(json(R"({"userId":12.5,"nickname":"a"})")).userId.toText(), "12.5");
+    EXPECT_EQ(UserBean::fromJson(json(R"({"userId":12.5,"nickname":"a"})")).userId.toText(),
+              "12.5");
 }
 
 TEST(WarrantyBeanTest, RemarkIsOnlyAJsonBoolean) {
@@ -107,12 +113,16 @@ TEST(WarrantyBeanTest, RemarkIsOnlyAJsonBoolean) {
 }
 
 TEST(BeanEncodingTest, EncodesBackToTheSameJson) {
-    for (const char* text : {R"({"nickname":"anna","userId":12})", R"({"nickname":"b","userId":12.5})"})
+    for (const char* text :
+         {R"({"nickname":"anna","userId":12})", R"({"nickname":"b","userId":12.5})"})
         EXPECT_EQ(QJsonValue(UserBean::fromJson(json(text)).toJson()), json(text)) << text;
-    for (const char* text : {R"({"date":1700000000000,"remark":true})", R"({"date":0.5,"remark":false})"})
+    for (const char* text :
+         {R"({"date":1700000000000,"remark":true})", R"({"date":0.5,"remark":false})"})
         EXPECT_EQ(QJsonValue(WarrantyBean::fromJson(json(text)).toJson()), json(text)) << text;
-    const ApiResponse<WarrantyBean> envelope{20000, "ok", WarrantyBean{JsonNumber(qint64(5)), true}};
-    EXPECT_EQ(ApiResponse<WarrantyBean>::fromJson(envelope.toJson(&WarrantyBean::toJson), &WarrantyBean::fromJson),
+    const ApiResponse<WarrantyBean> envelope{20000, "ok",
+                                             WarrantyBean{JsonNumber(qint64(5)), true}};
+    EXPECT_EQ(ApiResponse<WarrantyBean>::fromJson(envelope.toJson(&WarrantyBean::toJson),
+                                                  &WarrantyBean::fromJson),
               envelope);
 }
 
@@ -132,11 +142,16 @@ TEST(RequestOptionsTest, FormEncodesQueryInOrderAndCollapsesTheSeam) {
         const char* expected;
     };
     const Case cases[] = {
-        {"https://h", "/app/user/login", {{"email", "a b+c@d.com"}, {"password", "p&q=r/ü~*"}},
+        {"https://h",
+         "/app/user/login",
+         {{"email", "a b+c@d.com"}, {"password", "p&q=r/ü~*"}},
          "https://h/app/user/login?email=a+b%2Bc%40d.com&password=p%26q%3Dr%2F%C3%BC~*"},
         {"https://h/", "/app/user/mail", {{"email", "x"}}, "https://h/app/user/mail?email=x"},
         {"https://h//", "/app/user/refresh", {}, "https://h/app/user/refresh"},
-        {"https://h", "/app/device//warranty", {{"serialNumber", ""}}, "https://h/app/device//warranty?serialNumber="},
+        {"https://h",
+         "/app/device//warranty",
+         {{"serialNumber", ""}},
+         "https://h/app/device//warranty?serialNumber="},
         {"https://h:8443", "https://other/x", {}, "https://other/x"},
     };
     for (const auto& c : cases) {
@@ -156,12 +171,14 @@ TEST(WarrantyPathSegmentTest, AProductUuidGoesInUnchangedAnythingElseStaysOneSeg
         {"..", "%2E%2E"},
         {"50% ", "50%25%20"},
     };
-    for (const auto& [uuid, segment] : cases) EXPECT_EQ(warrantyPathSegment(uuid), segment) << uuid.toStdString();
+    for (const auto& [uuid, segment] : cases)
+        EXPECT_EQ(warrantyPathSegment(uuid), segment) << uuid.toStdString();
 }
 
 TEST(HttpHeadersTest, OverlayReplacesCaseInsensitivelyAndKeepsOrder) {
     const HttpHeaders defaults{{"Vendor", "ORVO"}, {"authorization", "old"}, {"App-Info", "x"}};
-    const HttpHeaders merged = defaults.mergedWith({{"Authorization", "new"}, {"refresh_token", "r"}});
+    const HttpHeaders merged =
+        defaults.mergedWith({{"Authorization", "new"}, {"refresh_token", "r"}});
     const std::vector<HttpHeaders::Field> expected{
         {"Vendor", "ORVO"}, {"authorization", "new"}, {"App-Info", "x"}, {"refresh_token", "r"}};
     EXPECT_EQ(merged.fields(), expected);

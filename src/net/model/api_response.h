@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <functional>
+#include <optional>
 
 #include "net/model/json_reading.h"
 
@@ -27,7 +26,8 @@ struct ApiResponse {
     // Throws DecodingError unless `json` is an object with an integer "code"
     // and a text "msg"; "data" absent or null gives none, anything else goes
     // to `decodeData`.
-    static ApiResponse fromJson(const QJsonValue& json, const std::function<T(const QJsonValue&)>& decodeData) {
+    static ApiResponse fromJson(const QJsonValue& json,
+                                const std::function<T(const QJsonValue&)>& decodeData) {
         const QJsonObject object = requireObject(json, QStringLiteral("the response body"));
         ApiResponse response;
         response.code = requireInteger(object, QStringLiteral("code"));
@@ -38,14 +38,17 @@ struct ApiResponse {
     }
 
     QJsonObject toJson(const std::function<QJsonValue(const T&)>& encodeData) const {
-        return QJsonObject{{QStringLiteral("code"), code},
-                           {QStringLiteral("msg"), msg},
-                           {QStringLiteral("data"), data ? encodeData(*data) : QJsonValue(QJsonValue::Null)}};
+        return QJsonObject{
+            {QStringLiteral("code"), code},
+            {QStringLiteral("msg"), msg},
+            {QStringLiteral("data"), data ? encodeData(*data) : QJsonValue(QJsonValue::Null)}};
     }
 };
 
 // The data decoder for answers whose data the caller ignores: the JSON value
 // as it came.
-inline QJsonValue passThrough(const QJsonValue& value) { return value; }
+inline QJsonValue passThrough(const QJsonValue& value) {
+    return value;
+}
 
 }  // namespace pelora::net

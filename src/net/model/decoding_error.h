@@ -1,8 +1,7 @@
 #pragma once
 
-#include <stdexcept>
-
 #include <QString>
+#include <stdexcept>
 
 namespace pelora::net {
 
@@ -10,7 +9,8 @@ namespace pelora::net {
 // another JSON type. It is a type error of the data, not an HTTP error.
 class DecodingError : public std::runtime_error {
 public:
-    explicit DecodingError(const QString& what) : std::runtime_error(("DecodingError: " + what).toStdString()) {}
+    explicit DecodingError(const QString& what)
+        : std::runtime_error(("DecodingError: " + what).toStdString()) {}
 };
 
 }  // namespace pelora::net

@@ -1,10 +1,9 @@
 #include "net/model/json_number.h"
 
-#include <cmath>
-#include <limits>
-
 #include <QLocale>
 #include <QVariant>
+#include <cmath>
+#include <limits>
 
 namespace pelora::net {
 

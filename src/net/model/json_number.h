@@ -1,10 +1,9 @@
 #pragma once
 
-#include <variant>
-
 #include <QJsonValue>
 #include <QString>
 #include <QtGlobal>
+#include <variant>
 
 namespace pelora::net {
 

@@ -6,11 +6,13 @@ namespace pelora::net {
 
 UserBean UserBean::fromJson(const QJsonValue& json) {
     const QJsonObject object = requireObject(json, QStringLiteral("UserBean"));
-    return UserBean{requireNumber(object, QStringLiteral("userId")), requireString(object, QStringLiteral("nickname"))};
+    return UserBean{requireNumber(object, QStringLiteral("userId")),
+                    requireString(object, QStringLiteral("nickname"))};
 }
 
 QJsonObject UserBean::toJson() const {
-    return QJsonObject{{QStringLiteral("userId"), userId.toJson()}, {QStringLiteral("nickname"), nickname}};
+    return QJsonObject{{QStringLiteral("userId"), userId.toJson()},
+                       {QStringLiteral("nickname"), nickname}};
 }
 
 }  // namespace pelora::net

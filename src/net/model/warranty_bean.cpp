@@ -6,7 +6,8 @@ namespace pelora::net {
 
 WarrantyBean WarrantyBean::fromJson(const QJsonValue& json) {
     const QJsonObject object = requireObject(json, QStringLiteral("WarrantyBean"));
-    return WarrantyBean{requireNumber(object, QStringLiteral("date")), requireBool(object, QStringLiteral("remark"))};
+    return WarrantyBean{requireNumber(object, QStringLiteral("date")),
+                        requireBool(object, QStringLiteral("remark"))};
 }
 
 QJsonObject WarrantyBean::toJson() const {
