@@ -11,19 +11,18 @@
 
 namespace pelora::test {
 
-// A configured client (refresh and logging stages, short time-outs) against a
-// recording HTTPS server, with an in-memory key store.
+// A configured client (refresh and logging stages, the product's time-outs
+// unless a test gives its own) against a recording HTTPS server, with an
+// in-memory key store.
 class ClientFixture : public ::testing::Test {
 protected:
-    static constexpr std::chrono::milliseconds kShortTimeout{400};
-
-    void configure(const QString& baseUrl,
-                   std::optional<QString> version = QStringLiteral("1.2.3")) {
-        net::configureHttpClient(client,
-                                 {.baseUrl = baseUrl,
-                                  .version = std::move(version),
-                                  .secureStore = store,
-                                  .timeouts = {kShortTimeout, kShortTimeout, kShortTimeout}});
+    void configure(const QString& baseUrl, std::optional<QString> version = QStringLiteral("1.2.3"),
+                   net::Timeouts timeouts = {net::kDefaultTimeout, net::kDefaultTimeout,
+                                             net::kDefaultTimeout}) {
+        net::configureHttpClient(client, {.baseUrl = baseUrl,
+                                          .version = std::move(version),
+                                          .secureStore = store,
+                                          .timeouts = timeouts});
     }
 
     // A new server, key store and client, for table rows that need a clean start.

@@ -237,25 +237,33 @@ TEST_F(ClientErrorTest, TransportFailuresHaveTheirOwnKinds) {
     MisbehavingServer silent(MisbehavingServer::Behaviour::Silent);
     MisbehavingServer closing(MisbehavingServer::Behaviour::CloseAfterRequest);
 
+    // Only the time-out under test is short, so that how fast this machine is
+    // cannot change which error comes out.
+    using namespace std::chrono_literals;
+    const Timeouts product{kDefaultTimeout, kDefaultTimeout, kDefaultTimeout};
+    const Timeouts shortConnect{300ms, kDefaultTimeout, kDefaultTimeout};
+    const Timeouts shortReceive{kDefaultTimeout, kDefaultTimeout, 300ms};
     struct Case {
         const char* name;
         QString baseUrl;
+        Timeouts timeouts;
         HttpError::Kind kind;
         bool networkError;  // getDioErrorResult gives a NetworkError with code 0
     };
     const Case cases[] = {
-        {"never accepts the connection", noHandshake.baseUrl(), HttpError::Kind::ConnectionTimeout,
-         true},
-        {"accepts and never answers", silent.baseUrl(), HttpError::Kind::ReceiveTimeout, true},
-        {"untrusted certificate", QString::fromStdString(untrusted.baseUrl()),
+        {"never accepts the connection", noHandshake.baseUrl(), shortConnect,
+         HttpError::Kind::ConnectionTimeout, true},
+        {"accepts and never answers", silent.baseUrl(), shortReceive,
+         HttpError::Kind::ReceiveTimeout, true},
+        {"untrusted certificate", QString::fromStdString(untrusted.baseUrl()), product,
          HttpError::Kind::BadCertificate, false},
-        {"nothing listens", QStringLiteral("https://127.0.0.1:%1").arg(closedPort()),
+        {"nothing listens", QStringLiteral("https://127.0.0.1:%1").arg(closedPort()), product,
          HttpError::Kind::ConnectionError, true},
-        {"drops the connection", closing.baseUrl(), HttpError::Kind::Other, true},
+        {"drops the connection", closing.baseUrl(), product, HttpError::Kind::Other, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        configure(c.baseUrl);
+        configure(c.baseUrl, QStringLiteral("1.2.3"), c.timeouts);
         const auto error = runTaskExpectingError<HttpError>(
             UserService(client, c.baseUrl).sendPasswordResetEmail("e"));
         ASSERT_TRUE(error);
