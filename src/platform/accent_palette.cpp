@@ -20,7 +20,7 @@ std::optional<AccentShades> accentShadesFromPalette(std::span<const std::uint8_t
     const auto accent = colorAt(palette, Accent);
     if (!accent) return std::nullopt;
     const auto shade = [&](std::size_t index) { return colorAt(palette, index).value_or(*accent); };
-    return AccentShades{shade(Darkest), shade(Darker), shade(Dark), *accent,
+    return AccentShades{shade(Darkest), shade(Darker),  shade(Dark),    *accent,
                         shade(Light),   shade(Lighter), shade(Lightest)};
 }
 

@@ -34,14 +34,14 @@ DwmError::DwmError(const char* call, HRESULT result)
 
 int dwmBackdropType(BackdropEffect effect) {
     switch (effect) {
-    case BackdropEffect::Mica:
-        return kBackdropMainWindow;
-    case BackdropEffect::Acrylic:
-        return kBackdropTransientWindow;
-    case BackdropEffect::Tabbed:
-        return kBackdropTabbedWindow;
-    default:
-        return kBackdropNone;
+        case BackdropEffect::Mica:
+            return kBackdropMainWindow;
+        case BackdropEffect::Acrylic:
+            return kBackdropTransientWindow;
+        case BackdropEffect::Tabbed:
+            return kBackdropTabbedWindow;
+        default:
+            return kBackdropNone;
     }
 }
 

@@ -1,6 +1,5 @@
-#include "platform/package_info.h"
-
 #include "pelora/product_settings.h"
+#include "platform/package_info.h"
 
 namespace pelora::platform {
 
@@ -9,8 +8,11 @@ namespace pelora::platform {
 const PackageInfo& packageInfo() {
     static const PackageInfo info = [] {
         const auto version = splitProductVersion(product::kVersionText);
-        return PackageInfo{product::kApplicationName, product::kPackageName, version.version,
-                           version.buildNumber, {}};
+        return PackageInfo{product::kApplicationName,
+                           product::kPackageName,
+                           version.version,
+                           version.buildNumber,
+                           {}};
     }();
     return info;
 }

@@ -1,10 +1,10 @@
-#include "platform/package_info.h"
-
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/package_info.h"
 
 namespace pelora::platform {
 namespace {
@@ -12,7 +12,8 @@ namespace {
 std::wstring executablePath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return {};
         if (length < path.size()) {
             path.resize(length);
@@ -65,7 +66,8 @@ public:
         const std::wstring query = _prefix + name;
         wchar_t* value = nullptr;
         UINT length = 0;
-        if (!VerQueryValueW(_data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) ||
+        if (!VerQueryValueW(_data.data(), query.c_str(), reinterpret_cast<void**>(&value),
+                            &length) ||
             length == 0 || value == nullptr)
             return {};
         return toUtf8(value);
@@ -82,8 +84,11 @@ const PackageInfo& packageInfo() {
     static const PackageInfo info = [] {
         const VersionResource resource(executablePath());
         const auto version = splitProductVersion(resource.string(L"ProductVersion"));
-        return PackageInfo{resource.string(L"ProductName"), resource.string(L"InternalName"),
-                           version.version, version.buildNumber, {}};
+        return PackageInfo{resource.string(L"ProductName"),
+                           resource.string(L"InternalName"),
+                           version.version,
+                           version.buildNumber,
+                           {}};
     }();
     return info;
 }

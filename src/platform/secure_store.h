@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-#include <QCoro/QCoroTask>
-#include <QString>
 
 namespace pelora::platform {
 

@@ -1,8 +1,8 @@
-#include <memory>
+#include <qt6keychain/keychain.h>
 
 #include <QCoro/QCoroSignal>
 #include <QMetaObject>
-#include <qt6keychain/keychain.h>
+#include <memory>
 
 #include "platform/secure_store.h"
 

@@ -1,13 +1,12 @@
 #include "platform/system_theme_linux.h"
 
-#include <cmath>
-
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QPalette>
+#include <cmath>
 
 namespace pelora::platform {
 namespace {
@@ -95,8 +94,7 @@ void PortalSystemTheme::readSetting(const QString& key) {
             [this, key](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
                 const QDBusPendingReply<QDBusVariant> reply = *call;
-                const QVariant value =
-                    reply.isError() ? QVariant() : unwrap(reply.argumentAt(0));
+                const QVariant value = reply.isError() ? QVariant() : unwrap(reply.argumentAt(0));
                 if (key == kAccentColorKey)
                     takeAccent(accentFrom(value));
                 else

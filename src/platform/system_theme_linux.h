@@ -1,10 +1,9 @@
 #pragma once
 
-#include <optional>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <optional>
 
 #include "platform/change_handlers.h"
 #include "platform/system_theme.h"

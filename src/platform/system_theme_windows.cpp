@@ -50,16 +50,17 @@ void RegistrySystemTheme::preloadAccentColor() {
     if (_started) return;
     _started = true;
     std::weak_ptr<State> weak = _state;
-    core::runOnWorker([location = _location] { return readThemeRegistry(location); })
-        .then([weak](const ThemeRegistryReading& reading) {
-            const auto state = weak.lock();
-            if (!state) return;
-            const AccentShades shades = reading.shades.value_or(state->shades);
-            if (shades == state->shades && reading.dark == state->dark) return;
-            state->shades = shades;
-            state->dark = reading.dark;
-            state->handlers.notify();
-        });
+    core::runOnWorker([location = _location] {
+        return readThemeRegistry(location);
+    }).then([weak](const ThemeRegistryReading& reading) {
+        const auto state = weak.lock();
+        if (!state) return;
+        const AccentShades shades = reading.shades.value_or(state->shades);
+        if (shades == state->shades && reading.dark == state->dark) return;
+        state->shades = shades;
+        state->dark = reading.dark;
+        state->handlers.notify();
+    });
 }
 
 std::shared_ptr<SystemTheme> createSystemTheme() {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include <QUrl>
+#include <memory>
 
 namespace pelora::platform {
 

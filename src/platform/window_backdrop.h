@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QColor>
+#include <QCoro/QCoroTask>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-#include <QColor>
-#include <QCoro/QCoroTask>
 
 #include "platform/backdrop_effect.h"
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
 #include <exception>
 #include <optional>
 #include <utility>
-
-#include <QCoro/QCoroTask>
-#include <QEventLoop>
 
 namespace pelora::test {
 

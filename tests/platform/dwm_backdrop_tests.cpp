@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/dwm_backdrop.h"
 
@@ -11,8 +10,8 @@ TEST(DwmBackdrop, MaterialsForMicaAcrylicAndTabbedOnly) {
     EXPECT_EQ(dwmBackdropType(BackdropEffect::Mica), 2);
     EXPECT_EQ(dwmBackdropType(BackdropEffect::Acrylic), 3);
     EXPECT_EQ(dwmBackdropType(BackdropEffect::Tabbed), 4);
-    for (auto effect : {BackdropEffect::Disabled, BackdropEffect::Solid, BackdropEffect::Transparent,
-                        BackdropEffect::Aero, BackdropEffect::Sidebar})
+    for (auto effect : {BackdropEffect::Disabled, BackdropEffect::Solid,
+                        BackdropEffect::Transparent, BackdropEffect::Aero, BackdropEffect::Sidebar})
         EXPECT_EQ(dwmBackdropType(effect), 1) << backdropEffectName(effect);
 }
 

@@ -8,8 +8,8 @@ namespace pelora::platform {
 namespace {
 
 TEST(PackageInfoWindows, ComesFromTheExecutablesVersionResource) {
-    EXPECT_EQ(packageInfo(), (PackageInfo{EXPECTED_APP_NAME, EXPECTED_PACKAGE_NAME, EXPECTED_VERSION,
-                                          EXPECTED_BUILD_NUMBER, ""}));
+    EXPECT_EQ(packageInfo(), (PackageInfo{EXPECTED_APP_NAME, EXPECTED_PACKAGE_NAME,
+                                          EXPECTED_VERSION, EXPECTED_BUILD_NUMBER, ""}));
     EXPECT_EQ(&packageInfo(), &packageInfo());
 }
 

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/accent_palette.h"
 #include "platform/backdrop_effect.h"
@@ -26,11 +26,27 @@ TEST(SplitProductVersion, SplitsAtTheFirstPlus) {
 }
 
 TEST(BackdropEffectNames, EveryEffectRoundTripsAndNamesAreExact) {
-    const char* const names[] = {"disabled", "solid", "transparent", "aero", "acrylic", "mica",
-                                 "tabbed", "titlebar", "selection", "menu", "popover", "sidebar",
-                                 "headerView", "sheet", "windowBackground", "hudWindow",
-                                 "fullScreenUI", "toolTip", "contentBackground",
-                                 "underWindowBackground", "underPageBackground"};
+    const char* const names[] = {"disabled",
+                                 "solid",
+                                 "transparent",
+                                 "aero",
+                                 "acrylic",
+                                 "mica",
+                                 "tabbed",
+                                 "titlebar",
+                                 "selection",
+                                 "menu",
+                                 "popover",
+                                 "sidebar",
+                                 "headerView",
+                                 "sheet",
+                                 "windowBackground",
+                                 "hudWindow",
+                                 "fullScreenUI",
+                                 "toolTip",
+                                 "contentBackground",
+                                 "underWindowBackground",
+                                 "underPageBackground"};
     int index = 0;
     for (const char* name : names) {
         const auto effect = backdropEffectFromName(name);
@@ -61,7 +77,8 @@ TEST(AccentPalette, MapsTheEightEntriesFromLightestToDarkest) {
 
 TEST(AccentPalette, ShortPalettes) {
     // Up to the accent only: the darker shades take the accent colour.
-    const std::vector<std::uint8_t> upToAccent = {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0, 0xAA, 0xBB, 0xCC, 0xFF};
+    const std::vector<std::uint8_t> upToAccent = {1, 1, 1, 0, 2,    2,    2,    0,
+                                                  3, 3, 3, 0, 0xAA, 0xBB, 0xCC, 0xFF};
     const auto shades = accentShadesFromPalette(upToAccent);
     ASSERT_TRUE(shades.has_value());
     EXPECT_EQ(shades->normal, 0xFFAABBCCu);  // the unused byte never becomes alpha

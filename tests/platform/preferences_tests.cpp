@@ -33,7 +33,8 @@ TEST(Preferences, RoundTripsTextAndFlagsThroughTheUsersConfigFile) {
     // A new store (as on the next start) reads what is on disk.
     auto again = createPreferences();
     EXPECT_EQ(waitForTask(again->getString(QStringLiteral("theme_mode"))), QStringLiteral("dark"));
-    EXPECT_EQ(waitForTask(again->getString(QStringLiteral("language"))), QStringLiteral("zh_Hans_CN"));
+    EXPECT_EQ(waitForTask(again->getString(QStringLiteral("language"))),
+              QStringLiteral("zh_Hans_CN"));
     EXPECT_EQ(waitForTask(again->getBool(QStringLiteral("launch_at_startup"))), false);
 
     waitForTask(again->setBool(QStringLiteral("launch_at_startup"), true));
@@ -47,8 +48,11 @@ TEST(Preferences, RoundTripsTextAndFlagsThroughTheUsersConfigFile) {
 
 TEST(Preferences, TextComesBackExactlyAsWritten) {
     // Texts that INI files or QSettings treat specially.
-    const QString texts[] = {QString(), QStringLiteral("a, b"), QStringLiteral("@Invalid()"),
-                             QStringLiteral("\"quoted\" ; # = [x]"), QStringLiteral("中文 ümlaut"),
+    const QString texts[] = {QString(),
+                             QStringLiteral("a, b"),
+                             QStringLiteral("@Invalid()"),
+                             QStringLiteral("\"quoted\" ; # = [x]"),
+                             QStringLiteral("中文 ümlaut"),
                              QStringLiteral(" padded ")};
     auto prefs = createPreferences();
     for (const QString& text : texts) {
@@ -74,11 +78,13 @@ TEST(Preferences, AFailedWriteThrowsAndLaterWritesStillWork) {
     // A directory where the file should be: the file cannot be replaced.
     ASSERT_TRUE(QFile::remove(settingsFile()));
     ASSERT_TRUE(QDir().mkpath(settingsFile()));
-    EXPECT_THROW(waitForTask(prefs->setString(QStringLiteral("accent_color"), QStringLiteral("red"))),
-                 PreferencesError);
+    EXPECT_THROW(
+        waitForTask(prefs->setString(QStringLiteral("accent_color"), QStringLiteral("red"))),
+        PreferencesError);
 
     ASSERT_TRUE(QDir(settingsFile()).removeRecursively());
-    EXPECT_NO_THROW(waitForTask(prefs->setString(QStringLiteral("accent_color"), QStringLiteral("blue"))));
+    EXPECT_NO_THROW(
+        waitForTask(prefs->setString(QStringLiteral("accent_color"), QStringLiteral("blue"))));
     EXPECT_EQ(waitForTask(createPreferences()->getString(QStringLiteral("accent_color"))),
               QStringLiteral("blue"));
 }

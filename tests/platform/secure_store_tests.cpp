@@ -1,10 +1,5 @@
 // Runs against the real key store: start through scripts/with-private-keyring,
 // which provides a private session bus with an unlocked gnome-keyring.
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,6 +7,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "fakes/wait_for.h"
 #include "platform/secure_store.h"
@@ -116,9 +115,9 @@ TEST(SecureStoreWithoutKeyStore, FailsClearlyAndWritesNothingInTheClear) {
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY",
-                                 "GNOME_KEYRING_CONTROL", "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION",
-                                 "KDE_SESSION_VERSION", "DESKTOP_SESSION"})
+        for (const char* name :
+             {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "GNOME_KEYRING_CONTROL",
+              "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "DESKTOP_SESSION"})
             env.remove(QString::fromLatin1(name));
         if (c.withBareBus) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
         env.insert(QStringLiteral("HOME"), home.path());

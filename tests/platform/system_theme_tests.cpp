@@ -1,7 +1,3 @@
-#include <functional>
-#include <map>
-#include <optional>
-
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -12,6 +8,9 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPalette>
+#include <functional>
+#include <map>
+#include <optional>
 
 #include "platform/system_theme_linux.h"
 #include "private_bus.h"
@@ -35,7 +34,8 @@ public:
         return QVariant::fromValue(arg);
     }
 
-    void change(QDBusConnection& bus, const QString& nameSpace, const QString& key, QVariant value) {
+    void change(QDBusConnection& bus, const QString& nameSpace, const QString& key,
+                QVariant value) {
         auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
                                                  QStringLiteral("org.freedesktop.portal.Settings"),
                                                  QStringLiteral("SettingChanged"));
@@ -63,11 +63,14 @@ namespace {
 
 bool waitUntil(const std::function<bool()>& done) {
     QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return done();
 }
 
-Argb paletteHighlight() { return QGuiApplication::palette().color(QPalette::Highlight).rgb(); }
+Argb paletteHighlight() {
+    return QGuiApplication::palette().color(QPalette::Highlight).rgb();
+}
 
 class PortalSystemThemeTest : public ::testing::Test {
 protected:
@@ -82,8 +85,8 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     }
     void servePortal() {
-        ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                             QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                             &portal, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     }
 
@@ -108,7 +111,8 @@ TEST_F(PortalSystemThemeTest, ReadsAccentAndSchemeAndFollowsChanges) {
         EXPECT_FALSE(theme.isDark());
 
         theme.preloadAccentColor();
-        ASSERT_TRUE(waitUntil([&] { return theme.isDark() && theme.accentShades().normal == 0xFF336699; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return theme.isDark() && theme.accentShades().normal == 0xFF336699; }));
         EXPECT_EQ(theme.accentShades(), AccentShades::uniform(0xFF336699));
 
         const int before = changes;
@@ -137,7 +141,8 @@ TEST_F(PortalSystemThemeTest, FallsBackToThePaletteWhereThePortalHasNoAnswer) {
     const Case cases[] = {
         {"no portal on the bus", false, {}},
         {"settings not found", true, {}},
-        {"no accent chosen, no scheme preference", true,
+        {"no accent chosen, no scheme preference",
+         true,
          {{QStringLiteral("accent-color"), test::FakePortal::rgb(-1, -1, -1)},
           {QStringLiteral("color-scheme"), QVariant::fromValue(uint(0))}}},
     };

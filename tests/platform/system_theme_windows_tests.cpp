@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/run_loop.h"
 #include "platform/system_theme_windows.h"
@@ -43,7 +42,8 @@ protected:
 
 std::vector<std::uint8_t> palette() {
     std::vector<std::uint8_t> bytes;
-    for (std::uint8_t i = 0; i < 8; ++i) bytes.insert(bytes.end(), {std::uint8_t(0x10 * i), 0x80, 0xFF, 0x00});
+    for (std::uint8_t i = 0; i < 8; ++i)
+        bytes.insert(bytes.end(), {std::uint8_t(0x10 * i), 0x80, 0xFF, 0x00});
     return bytes;
 }
 
