@@ -79,7 +79,7 @@ QCoro::Task<std::optional<RefreshTokenInterceptor::Refreshed>> RefreshTokenInter
             client->options().headers.remove(kAuthorization);
         co_return Refreshed{accessToken};
     } catch (const std::exception& e) {
-        // The request's own error has been logged by the chain already.
+        // The caller only sees the first error; this says why the refresh did not help.
         qCDebug(lcHttp).noquote() << "token refresh failed:"
                                   << maskedText(QString::fromUtf8(e.what()));
         co_return std::nullopt;
