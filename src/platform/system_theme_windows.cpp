@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/future.h"
+#include "core/event_loop.h"
 #include "platform/accent_palette.h"
 
 namespace pelora::platform {
@@ -47,20 +47,24 @@ RegistrySystemTheme::RegistrySystemTheme(ThemeRegistryLocation location)
     : _location(std::move(location)) {}
 
 void RegistrySystemTheme::preloadAccentColor() {
-    if (_started) return;
-    _started = true;
+    if (_watcher) return;
     std::weak_ptr<State> weak = _state;
-    core::runOnWorker([location = _location] {
-        return readThemeRegistry(location);
-    }).then([weak](const ThemeRegistryReading& reading) {
-        const auto state = weak.lock();
-        if (!state) return;
-        const AccentShades shades = reading.shades.value_or(state->shades);
-        if (shades == state->shades && reading.dark == state->dark) return;
-        state->shades = shades;
-        state->dark = reading.dark;
-        state->handlers.notify();
-    });
+    _watcher = std::make_unique<RegistryChangeWatcher>(
+        _location.root, std::vector<std::wstring>{_location.accentKey, _location.personalizeKey},
+        [location = _location, weak] {
+            core::mainLoop().post([weak, reading = readThemeRegistry(location)] {
+                if (const auto state = weak.lock()) take(state, reading);
+            });
+        });
+}
+
+void RegistrySystemTheme::take(const std::shared_ptr<State>& state,
+                               const ThemeRegistryReading& reading) {
+    const AccentShades shades = reading.shades.value_or(state->shades);
+    if (shades == state->shades && reading.dark == state->dark) return;
+    state->shades = shades;
+    state->dark = reading.dark;
+    state->handlers.notify();
 }
 
 std::shared_ptr<SystemTheme> createSystemTheme() {

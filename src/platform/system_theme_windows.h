@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/change_handlers.h"
+#include "platform/registry_change_watcher.h"
 #include "platform/system_theme.h"
 
 namespace pelora::platform {
@@ -27,9 +28,10 @@ struct ThemeRegistryReading {
 };
 ThemeRegistryReading readThemeRegistry(const ThemeRegistryLocation& location);
 
-// Reads "AccentPalette" and "AppsUseLightTheme" on a worker thread and
-// publishes them on the main loop. A missing palette keeps the fallback
-// colour; a missing "AppsUseLightTheme" counts as light.
+// Reads "AccentPalette" and "AppsUseLightTheme" on a watcher thread, at the
+// preload and after every change of them, and publishes them on the main
+// loop. A missing palette keeps the fallback colour; a missing
+// "AppsUseLightTheme" counts as light.
 class RegistrySystemTheme final : public SystemTheme {
 public:
     explicit RegistrySystemTheme(ThemeRegistryLocation location = {});
@@ -42,16 +44,18 @@ public:
     }
 
 private:
-    // Shared with the pending read, which may finish after this object is gone.
+    // Shared with readings already posted to the main loop, which may arrive
+    // after this object is gone.
     struct State {
         AccentShades shades;
         bool dark = false;
         ChangeHandlers handlers;
     };
+    static void take(const std::shared_ptr<State>& state, const ThemeRegistryReading& reading);
 
     ThemeRegistryLocation _location;
-    bool _started = false;
     std::shared_ptr<State> _state = std::make_shared<State>();
+    std::unique_ptr<RegistryChangeWatcher> _watcher;  // last: stops before the rest goes
 };
 
 }  // namespace pelora::platform

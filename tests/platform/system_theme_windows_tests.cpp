@@ -88,6 +88,15 @@ TEST_F(RegistryThemeTest, PreloadPublishesOnTheMainLoop) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(theme.accentShades().normal, 0xFF3080FFu);
     EXPECT_TRUE(theme.isDark());
+
+    // Windows switching to light, then a new accent colour.
+    setAppsUseLightTheme(1);
+    ASSERT_TRUE(loop.runUntil([&] { return !theme.isDark(); }));
+    auto newPalette = palette();
+    newPalette[12] = 0xEE;
+    setPalette(newPalette);
+    ASSERT_TRUE(loop.runUntil([&] { return theme.accentShades().normal == 0xFFEE80FFu; }));
+    EXPECT_EQ(changes, 3);
 }
 
 }  // namespace
