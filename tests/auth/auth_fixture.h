@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "auth/auth_state_channel.h"
+#include "auth/orvo_user_platform.h"
 #include "core/qt/qt_event_loop.h"
 #include "fakes/fake_secure_store.h"
 #include "fakes/wait_for.h"
