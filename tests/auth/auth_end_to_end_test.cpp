@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "auth/auth_state_channel.h"
+#include "auth/device_providers.h"
+#include "core/provider.h"
+#include "net/providers.h"
+#include "platform/package_info_provider.h"
 #include "auth/orvo_auth.h"
 #include "auth/orvo_auth_platform_impl.h"
 #include "auth/orvo_device_service.h"
@@ -162,6 +166,43 @@ TEST(AuthEndToEnd, RegisterSignInRestartRefreshExpiredTokenAndSignOut) {
     for (const char* key : pelora::platform::SecureStore::kKnownKeys)
         EXPECT_FALSE(waitForTask(store->read(QString::fromLatin1(key)))) << key;
     EXPECT_FALSE(second.client->options().headers.contains("authorization"));
+    pelora::core::setMainLoop(nullptr);
+}
+
+// The providers as the app wires them: the warranty state is loading, then
+// the answer; refreshing the service shows loading again, then the new answer.
+TEST(AuthEndToEnd, WarrantyStateProviderShowsLoadingThenTheResultAgainAfterRefresh) {
+    pelora::core::QtEventLoop loop;
+    pelora::core::setMainLoop(&loop);
+    AccountService service;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.accepting(); }, 10000));
+    ASSERT_TRUE(pelora::platform::addTrustedCertificatesFromFile(service.caFile()));
+    qputenv("PELORA_ACCOUNT_SERVICE_URL", service.baseUrl().toUtf8());
+    {
+        pelora::core::ProviderContainer container;
+        // The client is configured again once the package information is
+        // there, which rebuilds the service; let that happen first.
+        auto client = container.watch(pelora::net::dioProvider, [](const auto&) {});
+        auto packageInfo = container.watch(pelora::platform::packageInfoProvider, [](const auto&) {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return packageInfo.read().hasData(); }, 5000));
+        std::vector<QString> states;
+        auto describe = [](const pelora::core::AsyncValue<std::optional<pelora::auth::Warranty>>& v) {
+            return v.when([](const auto& w) { return w ? w->toString() : QStringLiteral("none"); },
+                          [](std::exception_ptr) { return QStringLiteral("error"); },
+                          [] { return QStringLiteral("loading"); });
+        };
+        auto watching = container.watch(pelora::auth::deviceWarrantyStateProvider,
+                                        [&](const auto& v) { states.push_back(describe(v)); });
+        states.push_back(describe(watching.read()));
+        // Without a sign-in the service answers 30308: no stored copy, so no warranty.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return states.size() >= 2; }, 20000));
+        QTest::qWait(200);
+        container.refresh(pelora::auth::deviceServiceProvider);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return states.size() >= 4; }, 20000));
+        QTest::qWait(200);
+        EXPECT_EQ(states, (std::vector<QString>{"loading", "none", "loading", "none"}));
+    }
+    qunsetenv("PELORA_ACCOUNT_SERVICE_URL");
     pelora::core::setMainLoop(nullptr);
 }
 
