@@ -1,7 +1,7 @@
 #include "sysinfo/inventory_reader.h"
 
 #include "sysinfo/com_initialization.h"
-#include "sysinfo/utf16.h"
+#include "sysinfo/wbem/utf16.h"
 #include "sysinfo/wmi_query.h"
 
 namespace pelora::sysinfo {

@@ -1,7 +1,7 @@
 #include "sysinfo/perf_session.h"
 
 #include "sysinfo/com_error.h"
-#include "sysinfo/utf16.h"
+#include "sysinfo/wbem/utf16.h"
 #include "sysinfo/wmi_query.h"
 
 namespace pelora::sysinfo {

@@ -1,7 +1,7 @@
 #include "sysinfo/wmi_query.h"
 
 #include "sysinfo/com_error.h"
-#include "sysinfo/utf16.h"
+#include "sysinfo/wbem/utf16.h"
 
 namespace pelora::sysinfo {
 

@@ -245,8 +245,7 @@ private:
     std::unique_ptr<FakeRuntime> _runtime;
 };
 
-// Text helpers used in the recorded calls.
-std::string toUtf8(std::u16string_view text);
+// Text form of a GUID, used in the recorded calls.
 std::string guidText(const Guid& guid);
 
 }  // namespace pelora::sysinfo::wbem::testing

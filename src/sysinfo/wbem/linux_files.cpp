@@ -52,54 +52,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::u16string utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::uint32_t c;
-        std::size_t len;
-        if (b < 0x80) {
-            c = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            len = 4;
-        } else {
-            c = 0xFFFD;
-            len = 1;
-        }
-        if (len > 1) {
-            bool valid = i + len <= text.size();
-            for (std::size_t k = 1; valid && k < len; ++k) {
-                const auto cont = static_cast<unsigned char>(text[i + k]);
-                valid = (cont & 0xC0) == 0x80;
-                c = (c << 6) | (cont & 0x3F);
-            }
-            if (!valid || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-                c = 0xFFFD;
-                len = 1;
-            }
-        }
-        i += len;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
-    return out;
-}
-
 std::optional<std::uint64_t> parseHex(std::string_view text) {
     text = trim(text);
     if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);

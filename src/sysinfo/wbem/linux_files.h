@@ -22,7 +22,6 @@ FileText readTextFile(const std::string& path);
 std::optional<std::string> readTrimmed(const std::string& path);
 
 std::string_view trim(std::string_view text);
-std::u16string utf8ToUtf16(std::string_view text);
 // "0x8000000" or "8000000" (hex); nullopt when it does not parse.
 std::optional<std::uint64_t> parseHex(std::string_view text);
 std::optional<std::uint64_t> parseDecimal(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "sysinfo/wbem/device_names.h"
 #include "sysinfo/wbem/linux_files.h"
+#include "sysinfo/wbem/utf16.h"
 #include "sysinfo/wbem/wql.h"
 
 namespace pelora::sysinfo::wbem::linux_backend {
@@ -14,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::u16string u16(std::string_view text) {
-    return utf8ToUtf16(text);
+    return toUtf16(text);
 }
 
 std::u16string decimal(std::uint64_t n) {

@@ -9,6 +9,7 @@
 #include <charconv>
 
 #include "sysinfo/wbem/linux_files.h"
+#include "sysinfo/wbem/utf16.h"
 
 namespace pelora::sysinfo::wbem::linux_backend {
 
@@ -183,7 +184,7 @@ void PerfCounters::refreshProcessors() {
         _processors.assign(_raw.size(), Processor{});
         for (std::size_t i = 0; i < _raw.size(); ++i) {
             _processors[i].name =
-                _raw[i].number < 0 ? u"_Total" : utf8ToUtf16(std::to_string(_raw[i].number));
+                _raw[i].number < 0 ? u"_Total" : toUtf16(std::to_string(_raw[i].number));
         }
     }
     for (std::size_t i = 0; i < _raw.size(); ++i) {

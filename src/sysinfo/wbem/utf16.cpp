@@ -1,4 +1,4 @@
-#include "sysinfo/utf16.h"
+#include "sysinfo/wbem/utf16.h"
 
 #include <cstdint>
 
