@@ -37,4 +37,16 @@ T waitForTask(QCoro::Task<T> task) {
     if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
+// The exception of type E that `task` fails with; none (and so a test
+// failure where the caller asserts it) when it succeeds.
+template <typename E, typename T>
+std::optional<E> waitForTaskError(QCoro::Task<T> task) {
+    try {
+        waitForTask(std::move(task));
+    } catch (const E& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 }  // namespace pelora::test

@@ -7,7 +7,7 @@
 #include "fakes/fake_secure_store.h"
 #include "net/http_client.h"
 #include "net/http_client_configuration.h"
-#include "net/recording_server.h"
+#include "support/recording_server.h"
 
 namespace pelora::test {
 

@@ -8,7 +8,7 @@
 #include "net/io_exceptions.h"
 #include "net/misbehaving_server.h"
 #include "net/model/decoding_error.h"
-#include "net/run_task.h"
+#include "fakes/wait_for.h"
 #include "net/user_service.h"
 
 using namespace pelora::net;
@@ -35,13 +35,13 @@ TEST_F(RequestShapeTest, EveryOperationSendsMethodPathQueryAndHeadersWithoutBody
     UserService users(client, server->baseUrl());
     DeviceService devices(client, server->baseUrl());
 
-    runTask(users.login("a b+c@d.com", "p&q=r ü"));
-    runTask(users.registerUser("anna@x.org", "anna", "pw"));
-    runTask(users.sendPasswordResetEmail("anna@x.org"));
-    runTask(users.refreshToken(QString("refresh-1")));
-    runTask(users.refreshToken(std::nullopt));
-    runTask(devices.getWarranty("4C4C4544-0044-3510", "SN 1/2"));
-    runTask(devices.getWarranty("", "S"));
+    waitForTask(users.login("a b+c@d.com", "p&q=r ü"));
+    waitForTask(users.registerUser("anna@x.org", "anna", "pw"));
+    waitForTask(users.sendPasswordResetEmail("anna@x.org"));
+    waitForTask(users.refreshToken(QString("refresh-1")));
+    waitForTask(users.refreshToken(std::nullopt));
+    waitForTask(devices.getWarranty("4C4C4544-0044-3510", "SN 1/2"));
+    waitForTask(devices.getWarranty("", "S"));
 
     struct Expected {
         const char* method;
@@ -80,7 +80,7 @@ TEST_F(RequestShapeTest, OperationHeaderReplacesDefaultOfAnyCase) {
     server->start();
     configure(server->baseUrl());
     client->options().headers.set("Refresh_Token", "default");
-    runTask(UserService(client, server->baseUrl()).refreshToken(QString("given")));
+    waitForTask(UserService(client, server->baseUrl()).refreshToken(QString("given")));
     const auto r = server->requests().at(0);
     EXPECT_EQ(r.headers.count("refresh_token"), 1u);
     EXPECT_EQ(r.header("refresh_token"), "given");
@@ -114,10 +114,10 @@ TEST_F(ChainTest, AStageCanAnswerOrFailARequestBeforeItIsSent) {
 
     client->interceptors().insert(client->interceptors().begin(),
                                   std::make_shared<ShortCircuitStage>(true));
-    EXPECT_EQ(runTask(users.sendPasswordResetEmail("e")).msg, "from a stage");
+    EXPECT_EQ(waitForTask(users.sendPasswordResetEmail("e")).msg, "from a stage");
 
     client->interceptors().front() = std::make_shared<ShortCircuitStage>(false);
-    const auto error = runTaskExpectingError<HttpError>(users.sendPasswordResetEmail("e"));
+    const auto error = waitForTaskError<HttpError>(users.sendPasswordResetEmail("e"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "refused by a stage");
     EXPECT_TRUE(server->requests().empty());
@@ -152,12 +152,12 @@ TEST_F(EnvelopeOverWireTest, DecodesOrFailsWithATypeError) {
         SCOPED_TRACE(c.body);
         body = c.body;
         if (c.decodes)
-            EXPECT_NO_THROW(runTask(users.login("e", "p")));
+            EXPECT_NO_THROW(waitForTask(users.login("e", "p")));
         else
-            EXPECT_THROW(runTask(users.login("e", "p")), DecodingError);
+            EXPECT_THROW(waitForTask(users.login("e", "p")), DecodingError);
     }
     body = R"({"code":20000,"msg":"ok","data":{"userId":12.5,"nickname":"anna"}})";
-    const auto result = runTask(users.login("e", "p"));
+    const auto result = waitForTask(users.login("e", "p"));
     EXPECT_EQ(result.data.data->userId.toText(), "12.5");
     EXPECT_EQ(result.response.statusCode, 200);
 }
@@ -172,11 +172,11 @@ TEST_F(EnvelopeOverWireTest, WarrantyRemarkMustBeABoolean) {
     configure(server->baseUrl());
     DeviceService devices(client, server->baseUrl());
     data = R"({"date":1700000000000,"remark":true})";
-    const auto ok = runTask(devices.getWarranty("U", "S"));
+    const auto ok = waitForTask(devices.getWarranty("U", "S"));
     EXPECT_EQ(ok.data->date.toInteger(), 1700000000000);
     EXPECT_TRUE(ok.data->remark);
     data = R"({"date":1700000000000,"remark":"true"})";
-    EXPECT_THROW(runTask(devices.getWarranty("U", "S")), DecodingError);
+    EXPECT_THROW(waitForTask(devices.getWarranty("U", "S")), DecodingError);
 }
 
 class ClientErrorTest : public ClientFixture {};
@@ -210,10 +210,10 @@ TEST_F(ClientErrorTest, StatusOutside2xxIsABadResponseWithTheDecodedBody) {
         status = c.status;
         body = c.body;
         if (c.status == 204) {
-            EXPECT_THROW(runTask(users.sendPasswordResetEmail("e")), DecodingError);
+            EXPECT_THROW(waitForTask(users.sendPasswordResetEmail("e")), DecodingError);
             continue;
         }
-        const auto error = runTaskExpectingError<HttpError>(users.sendPasswordResetEmail("e"));
+        const auto error = waitForTaskError<HttpError>(users.sendPasswordResetEmail("e"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), HttpError::Kind::BadResponse);
         ASSERT_TRUE(error->response());
@@ -264,7 +264,7 @@ TEST_F(ClientErrorTest, TransportFailuresHaveTheirOwnKinds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         configure(c.baseUrl, QStringLiteral("1.2.3"), c.timeouts);
-        const auto error = runTaskExpectingError<HttpError>(
+        const auto error = waitForTaskError<HttpError>(
             UserService(client, c.baseUrl).sendPasswordResetEmail("e"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), c.kind) << error->toString().toStdString();

@@ -7,7 +7,7 @@
 #include "net/device_service.h"
 #include "net/log_interceptor.h"
 #include "net/refresh_token_interceptor.h"
-#include "net/run_task.h"
+#include "fakes/wait_for.h"
 #include "net/secret_mask.h"
 #include "net/user_service.h"
 
@@ -80,12 +80,12 @@ TEST_F(HttpLogTest, SecretsAppearOnlyMasked) {
     UserService users(client, server->baseUrl());
 
     LogCapture log;
-    runTask(users.login("anna@x.org", "S3cret pass&word"));
-    EXPECT_THROW(runTask(users.registerUser("anna@x.org", "anna", "S3cret pass&word")), HttpError);
-    runTask(DeviceService(client, server->baseUrl())
+    waitForTask(users.login("anna@x.org", "S3cret pass&word"));
+    EXPECT_THROW(waitForTask(users.registerUser("anna@x.org", "anna", "S3cret pass&word")), HttpError);
+    waitForTask(DeviceService(client, server->baseUrl())
                 .getWarranty("U", "S"));  // expires, refreshes, repeats
     // A broken connection: the network stack's own error text.
-    EXPECT_THROW(runTask(UserService(client, QStringLiteral("https://127.0.0.1:1"))
+    EXPECT_THROW(waitForTask(UserService(client, QStringLiteral("https://127.0.0.1:1"))
                              .login("anna@x.org", "S3cret pass&word")),
                  HttpError);
 
@@ -136,7 +136,7 @@ TEST_F(HttpLogTest, ConfiguredTwiceKeepsTwoStagesAndLogsAnErrorOnce) {
     EXPECT_TRUE(dynamic_cast<LogInterceptor*>(client->interceptors()[1].get()));
 
     LogCapture log;
-    EXPECT_THROW(runTask(UserService(client, server->baseUrl()).sendPasswordResetEmail("e")),
+    EXPECT_THROW(waitForTask(UserService(client, server->baseUrl()).sendPasswordResetEmail("e")),
                  HttpError);
     EXPECT_EQ(log.count("*** Request"), 1);
     EXPECT_EQ(log.count("*** HttpError"), 1);

@@ -8,7 +8,7 @@
 #include "net/device_service.h"
 #include "net/error_mapping.h"
 #include "net/refresh_token_interceptor.h"
-#include "net/run_task.h"
+#include "fakes/wait_for.h"
 
 using namespace pelora::net;
 using namespace pelora::test;
@@ -113,7 +113,7 @@ TEST_F(RefreshTokenTest, SingleExpiryTable) {
         std::optional<ApiResponse<WarrantyBean>> answer;
         std::optional<HttpError> error;
         try {
-            answer = runTask(queryWarranty());
+            answer = waitForTask(queryWarranty());
         } catch (const HttpError& e) {
             error = e;
         }
@@ -148,7 +148,7 @@ TEST_F(RefreshTokenTest, ExpiredTokenMapsToTokenExpiredWhenRefreshFails) {
     Script script;
     script.refreshStatus = 500;
     serve(script);
-    const auto error = runTaskExpectingError<HttpError>(queryWarranty());
+    const auto error = waitForTaskError<HttpError>(queryWarranty());
     ASSERT_TRUE(error);
     const auto failure = getDioErrorResult(*error);
     EXPECT_EQ(failure->code(), 30306);
@@ -168,7 +168,7 @@ TEST_F(RefreshTokenTest, TwoRequestsFailingTogetherEachRefreshAndRepeat) {
         const auto b = co_await std::move(second);
         co_return int(a.code == 20000) + int(b.code == 20000);
     };
-    EXPECT_EQ(runTask(both()), 2);
+    EXPECT_EQ(waitForTask(both()), 2);
 
     EXPECT_EQ(server->requests(kRefreshPath).size(), 2u);
     const auto queries = server->requests(kWarrantyPath);
@@ -210,7 +210,7 @@ TEST_F(RefreshTokenTest, AServiceThatAlwaysAnswersExpiredCausesOneRefreshPerFail
                                    });
         startAndConfigure();
 
-        const auto error = runTaskExpectingError<HttpError>(queryWarranty());
+        const auto error = waitForTaskError<HttpError>(queryWarranty());
         ASSERT_TRUE(error);
         EXPECT_EQ(server->requests(kRefreshPath).size(), 1u);
         EXPECT_EQ(server->requests(kWarrantyPath).size(), c.queries);
