@@ -316,22 +316,16 @@ TEST_F(FixtureMachineTest, MonitorCountersFromProcAndStatvfs) {
               kSOk);
     ASSERT_TRUE(disk && total);
 
+    // Adding the processor objects read /proc/stat: the first Refresh measures
+    // the time since then, as Windows' formatted counters do.
+    overwrite(root / "proc/stat", readFile(root / "proc/stat.second"));
     ASSERT_EQ(r.refresher->Refresh(0), kSOk);
     EXPECT_THAT(enumValues(*memory, u"AvailableMBytes"),
                 ElementsAre(std::pair{"<failed 0x80041002>", 8192u}));
     // Fixed disks only: (100 GiB + 256 MiB + 1 TiB) of (512 GiB + 512 MiB + 1 TiB).
     EXPECT_EQ(readDword(*disk, u"FreeMegabytes"), (100u + 1024u) * 1024u + 256u);
     EXPECT_EQ(readDword(*disk, u"PercentFreeSpace"), 73u);
-    // Rates need two samples.
-    EXPECT_EQ(readDword(*total, u"PercentProcessorTime"), 0u);
     using P = std::pair<std::string, std::uint32_t>;
-    EXPECT_THAT(enumValues(*processors, u"PercentIdleTime"),
-                ElementsAre(P{"0", 0}, P{"1", 0}, P{"2", 0}, P{"3", 0}, P{"4", 0}, P{"5", 0},
-                            P{"6", 0}, P{"7", 0}, P{"_Total", 0}));
-
-    overwrite(root / "proc/stat", readFile(root / "proc/stat.second"));
-    overwrite(root / "proc/meminfo", "MemTotal: 16112340 kB\nMemAvailable: 1048575 kB\n");
-    ASSERT_EQ(r.refresher->Refresh(0), kSOk);
     // cpu7 spent 40 of 100 ticks idle and 20 waiting for I/O: 60 % idle.
     EXPECT_THAT(enumValues(*processors, u"PercentIdleTime"),
                 ElementsAre(P{"0", 90}, P{"1", 75}, P{"2", 50}, P{"3", 25}, P{"4", 10}, P{"5", 0},
@@ -341,8 +335,12 @@ TEST_F(FixtureMachineTest, MonitorCountersFromProcAndStatvfs) {
                             P{"6", 0}, P{"7", 40}, P{"_Total", 49}));
     EXPECT_EQ(readDword(*total, u"PercentIdleTime"), 51u);
     EXPECT_EQ(readDword(*total, u"PercentProcessorTime"), 49u);
+
+    overwrite(root / "proc/meminfo", "MemTotal: 16112340 kB\nMemAvailable: 1048575 kB\n");
+    ASSERT_EQ(r.refresher->Refresh(0), kSOk);
     EXPECT_THAT(enumValues(*memory, u"AvailableMBytes"),
                 ElementsAre(std::pair{"<failed 0x80041002>", 1023u}));
+    EXPECT_EQ(readDword(*total, u"PercentIdleTime"), 51u) << "no time passed: the last rate stays";
 }
 
 TEST_F(FixtureMachineTest, RefresherRejectsUnknownPathsClassesAndNamespaces) {

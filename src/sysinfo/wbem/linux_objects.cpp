@@ -213,6 +213,16 @@ struct RefresherState {
     explicit RefresherState(const Machine& machine) : counters(machine) {}
     PerfCounters counters;
     unsigned sources = 0;
+
+    // Windows' formatted processor counters are rates from the first sample
+    // on. Reading /proc/stat once when the first processor object is added
+    // gives the first Refresh, one monitor period later, a period to measure.
+    void add(unsigned source) {
+        const bool firstProcessor =
+            (source & PerfCounters::kProcessor) && !(sources & PerfCounters::kProcessor);
+        sources |= source;
+        if (firstProcessor) counters.refresh(PerfCounters::kProcessor);
+    }
 };
 
 // A refreshed object: either one named instance (added by path) or the
@@ -411,7 +421,7 @@ public:
         if (!info) return kWbemEInvalidClass;
         if (!validInstance(info->perfClass, parsed->name)) return kWbemENotFound;
         auto& state = stateFor(*services);
-        state.sources |= info->source;
+        state.add(info->source);
         *refreshable = new PerfObject(_state, info->perfClass, parsed->name);
         if (id) *id = _nextId++;
         return kSOk;
@@ -425,7 +435,7 @@ public:
         const PerfClassInfo* info = perfClass(className);
         if (!info) return kWbemEInvalidClass;
         auto& state = stateFor(*services);
-        state.sources |= info->source;
+        state.add(info->source);
         *hiPerfEnum = new PerfEnum(_state, info->perfClass);
         if (id) *id = _nextId++;
         return kSOk;

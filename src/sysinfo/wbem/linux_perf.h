@@ -58,8 +58,8 @@ public:
     std::optional<std::uint32_t> diskPercentFreeSpace() const { return _diskPercentFree; }
     std::optional<std::uint32_t> diskFreeMegabytes() const { return _diskFreeMegabytes; }
     // "0".."N-1" then "_Total", as WMI enumerates them; empty before the
-    // first sample. Percentages are 0 until the second sample, since they
-    // are rates between two samples.
+    // first sample. Percentages are rates between two samples, so 0 after
+    // the first one.
     const std::vector<Processor>& processors() const { return _processors; }
     const Processor* processor(std::u16string_view name) const;
 
