@@ -1,6 +1,5 @@
 #include "auth/orvo_auth_platform_impl.h"
 
-#include <QStringList>
 #include <random>
 
 #include "auth/auth_state_channel.h"
@@ -27,10 +26,6 @@ const QString kStoreNickname = QStringLiteral("nickname");
 
 constexpr qint64 kExpiredSignInRequired = 30305;
 constexpr qint64 kSignInRequired = 30308;
-
-QVariant optionalValue(const std::optional<QString>& value) {
-    return value ? QVariant(*value) : QVariant();
-}
 
 QVariantMap userMap(const std::optional<QString>& email, const std::optional<QString>& uid,
                     const std::optional<QString>& refreshToken, const std::optional<QString>& displayName) {

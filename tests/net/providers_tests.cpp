@@ -20,8 +20,9 @@ TEST(HttpClientProvidersTest, OneInstanceConfiguredAgainWhenThePackageInformatio
     const auto client = container.read(net::dioProvider);
     ASSERT_EQ(client, bare);
     EXPECT_TRUE(client->options().headers.value("App-Info")->startsWith("Pelora / "));
-    if constexpr (product::kDevelopmentOverrides)
+    if constexpr (product::kDevelopmentOverrides) {
         EXPECT_EQ(client->options().baseUrl, "https://localhost:9");
+    }
     client->options().headers.set("authorization", "signed-in");
 
     const QString versioned =

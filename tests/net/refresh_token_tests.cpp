@@ -124,12 +124,15 @@ TEST_F(RefreshTokenTest, SingleExpiryTable) {
         EXPECT_EQ(queries.size(), row.queries);
         for (const auto& r : refreshes) EXPECT_EQ(r.header("refresh_token"), "refresh-1");
         EXPECT_EQ(queries.front().header("authorization"), "stale");
-        if (queries.size() == 2)
+        if (queries.size() == 2) {
             EXPECT_EQ(queries.back().header("authorization"),
                       row.refreshToken.value_or("<absent>"));
+        }
 
         EXPECT_EQ(answer.has_value(), row.callerSucceeds);
-        if (answer) EXPECT_EQ(answer->code, 20000);
+        if (answer) {
+            EXPECT_EQ(answer->code, 20000);
+        }
         if (error) {
             // The caller gets the first error, as the service sent it.
             ASSERT_TRUE(error->response());
